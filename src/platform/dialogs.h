@@ -1,0 +1,47 @@
+// The modal dialogs the program uses, behind one interface: the real Qt dialogs in the program,
+// a scripted stand-in in tests.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+class QWidget;
+class QPrinter;
+
+namespace kovanta {
+
+class DialogInterface {
+public:
+    virtual ~DialogInterface() = default;
+
+    // A modal box with the text, an OK button only, no icon and the caption "Kovanta".
+    virtual void MessageBox(QWidget* parent, const QString& text) = 0;
+
+    // File dialogs. qtFilter is in Qt's form ("Level Database(*.ldb) (*.ldb)"). The chosen full
+    // path, or nothing on Cancel.
+    virtual std::optional<QString> OpenFileName(QWidget* parent, const QString& qtFilter,
+                                                const QString& initialName) = 0;
+    virtual std::optional<QString> SaveFileName(QWidget* parent, const QString& qtFilter,
+                                                const QString& initialName) = 0;
+
+    // The printer dialog over the given printer; false on Cancel. The printer is left as the user
+    // set it up (printer or PDF file, copies, page range).
+    virtual bool SetUpPrinter(QWidget* parent, QPrinter& printer) = 0;
+};
+
+// The real dialogs: QMessageBox, QFileDialog, QPrintDialog.
+class QtDialogs final : public DialogInterface {
+public:
+    void MessageBox(QWidget* parent, const QString& text) override;
+    std::optional<QString> OpenFileName(QWidget* parent, const QString& qtFilter,
+                                        const QString& initialName) override;
+    std::optional<QString> SaveFileName(QWidget* parent, const QString& qtFilter,
+                                        const QString& initialName) override;
+    bool SetUpPrinter(QWidget* parent, QPrinter& printer) override;
+};
+
+// Turns a filter written "Description|pattern|Description|pattern" into Qt's filter list, and
+// picks the entry that a 1-based index selects (an index out of range selects the first).
+QString QtFilterFromCommonFilter(const QString& filter, int filterIndex, QString* selected);
+
+}  // namespace kovanta
