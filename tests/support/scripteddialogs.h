@@ -1,0 +1,49 @@
+// A stand-in for the program's dialogs: answers what the test scripted, records what was asked.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+
+#include "platform/dialogs.h"
+
+namespace kovanta::test {
+
+class ScriptedDialogs final : public DialogInterface {
+public:
+    enum class Kind { Open, Save, Printer };
+    struct Request {
+        Kind kind;
+        QString filter;       // Qt form
+        QString initialName;  // file dialogs
+    };
+
+    // Answers are taken in the order given, one per dialog shown.
+    void AnswerFile(const QString& path);
+    void AnswerCancel();
+    // The printer dialog is accepted with this many copies, printing to a PDF file.
+    void AnswerPrinter(int copies, const QString& pdfPath);
+
+    QStringList messages;            // texts of the message boxes shown
+    QList<Request> requests;         // the file and printer dialogs shown
+    int unanswered = 0;              // dialogs shown with no answer left (treated as Cancel)
+    bool AllAnswersUsed() const { return answers_.empty(); }
+
+    void MessageBox(QWidget* parent, const QString& text) override;
+    std::optional<QString> OpenFileName(QWidget* parent, const QString& qtFilter,
+                                        const QString& initialName) override;
+    std::optional<QString> SaveFileName(QWidget* parent, const QString& qtFilter,
+                                        const QString& initialName) override;
+    bool SetUpPrinter(QWidget* parent, QPrinter& printer) override;
+
+private:
+    struct Answer {
+        bool cancel = false;
+        QString path;
+        int copies = 1;
+    };
+    std::optional<Answer> Next();
+    std::deque<Answer> answers_;
+};
+
+}  // namespace kovanta::test
