@@ -1,6 +1,7 @@
 #include "shell/program.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include "platform/dialogs.h"
 #include "platform/formsengine.h"
@@ -35,13 +36,23 @@ Form* Program::Show(ScreenId id) {
     return slot;
 }
 
+namespace {
+
+// The window goes at once; the widgets are deleted once the running handler has returned.
+void Discard(Form* form) {
+    for (QTimer* timer : form->findChildren<QTimer*>()) timer->stop();
+    form->hide();
+    form->deleteLater();
+}
+
+}  // namespace
+
 void Program::Unload(ScreenId id) {
     QPointer<Form>& slot = screens_[static_cast<size_t>(id)];
     if (!slot) return;
     Form* form = slot;
     slot.clear();
-    form->hide();
-    form->deleteLater();
+    Discard(form);
 }
 
 void Program::End() {
@@ -51,8 +62,7 @@ void Program::End() {
         if (!slot) continue;
         Form* form = slot;
         slot.clear();
-        form->hide();
-        form->deleteLater();
+        Discard(form);
     }
     Q_EMIT Ended();
 }
