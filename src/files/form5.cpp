@@ -1,0 +1,44 @@
+// Finish screen: save the job, go back to it, or end it.
+#include "shell/definitions.h"
+
+namespace kovanta {
+
+// ---------------------------------------------------------------------------------------------
+// Screen definition
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// One entry per control, kept compact so that the table reads as a table.
+// clang-format off
+constexpr ControlDef kForm5Controls[] = {
+    {.name = "SSCommand1", .kind = Kind::Button3D, .left = 240, .top = 120, .width = 1092,
+     .height = 492, .tabIndex = 0, .text = "SAVE", .font = Gothic(12), .fore = Palette::Blue},
+    {.name = "SSCommand4", .kind = Kind::Button3D, .left = 240, .top = 720, .width = 1092,
+     .height = 492, .tabIndex = 2, .text = "BACK→", .font = Gothic(12), .fore = Palette::Red},
+    {.name = "SSCommand3", .kind = Kind::Button3D, .left = 240, .top = 1320, .width = 1092,
+     .height = 492, .tabIndex = 1, .text = "END", .font = Gothic(12), .fore = Palette::Red},
+    {.name = "CommonDialog1", .kind = Kind::CommonDialog},
+};
+// clang-format on
+
+constexpr ScreenDef kForm5 = {
+    .name = "Form5",
+    .caption = "終了.F",
+    .left = 396,
+    .top = 720,
+    .width = 1632,
+    .height = 2004,
+    .back = Palette::Black,
+    .controls = kForm5Controls,
+};
+
+}  // namespace
+
+const ScreenDef& Form5Definition() {
+    return kForm5;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+}  // namespace kovanta

@@ -1,0 +1,93 @@
+// Turning-point entry screen.
+#include "shell/definitions.h"
+
+namespace kovanta {
+
+// ---------------------------------------------------------------------------------------------
+// Screen definition
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// One entry per control, kept compact so that the table reads as a table.
+// Labels and the frame take no focus; their tab indexes only fill the gaps left by the
+// controls that do.
+// clang-format off
+constexpr ControlDef kForm2Controls[] = {
+    {.name = "Label1", .kind = Kind::Label, .left = 120, .top = 120, .width = 1212, .height = 252,
+     .tabIndex = 12, .text = "File Name", .font = Gothic(10.2), .fore = Palette::Blue,
+     .back = Palette::LightBlue, .align = Align::Centre},
+    {.name = "Label3", .kind = Kind::Label, .left = 1320, .top = 120, .width = 3972, .height = 252,
+     .tabIndex = 13, .text = "", .font = Gothic(10.2), .fore = Palette::Blue,
+     .back = Palette::LightBlue, .align = Align::Centre},
+    {.name = "Label4", .kind = Kind::Label, .left = 5280, .top = 120, .width = 1332, .height = 252,
+     .tabIndex = 14, .text = "を編集中です", .font = Gothic(10.2), .fore = Palette::Blue,
+     .back = Palette::LightBlue},
+    {.name = "Label5", .kind = Kind::Label, .left = 1440, .top = 480, .width = 3852, .height = 372,
+     .tabIndex = 15, .text = "ＴＰ値を入力してください", .font = Gothic(16.2, false),
+     .fore = Palette::Orange, .align = Align::Centre, .transparent = true},
+    {.name = "Frame1", .kind = Kind::Frame, .left = 240, .top = 960, .width = 6252,
+     .height = 1092, .tabIndex = 0, .back = Palette::DarkGrey},
+    {.name = "Label2", .kind = Kind::Label, .container = "Frame1", .left = 120, .top = 360,
+     .width = 732, .height = 252, .tabIndex = 17, .text = "No.", .font = Gothic(10.8),
+     .fore = Palette::White, .align = Align::Centre, .transparent = true},
+    {.name = "Label9", .kind = Kind::Label, .container = "Frame1", .left = 960, .top = 360,
+     .width = 1212, .height = 252, .tabIndex = 6, .text = "ＢＳ", .font = Gothic(10.8),
+     .fore = Palette::White, .align = Align::Centre, .transparent = true},
+    {.name = "Label10", .kind = Kind::Label, .container = "Frame1", .left = 2280, .top = 360,
+     .width = 1212, .height = 252, .tabIndex = 5, .text = "ＩＨ", .font = Gothic(10.8),
+     .fore = Palette::White, .align = Align::Centre, .transparent = true},
+    {.name = "Label11", .kind = Kind::Label, .container = "Frame1", .left = 3600, .top = 360,
+     .width = 1212, .height = 252, .tabIndex = 4, .text = "ＦＳ", .font = Gothic(10.8),
+     .fore = Palette::White, .align = Align::Centre, .transparent = true},
+    {.name = "Label12", .kind = Kind::Label, .container = "Frame1", .left = 4920, .top = 360,
+     .width = 1212, .height = 252, .tabIndex = 3, .text = "ＧＨ", .font = Gothic(10.8),
+     .fore = Palette::White, .align = Align::Centre, .transparent = true},
+    {.name = "Combo1", .kind = Kind::ComboBox, .container = "Frame1", .left = 120, .top = 600,
+     .width = 732, .height = 312, .tabIndex = 16,
+     .items = "TP\nTP1\nTP2\nTP3\nTP4\nTP5\nTP6\nTP7\nTP8\nTP9\nTP10\n"
+              "TP11\nTP12\nTP13\nTP14\nTP15\nTP16\nTP17\nTP18\nTP19\nTP20",
+     .font = Gothic(10.8, false), .fore = Palette::Navy},
+    // Disabled until the FS box first changes, so the backsight is typed after the foresight.
+    {.name = "Text1", .kind = Kind::TextBox, .container = "Frame1", .left = 960, .top = 600,
+     .width = 1212, .height = 300, .tabIndex = 2, .text = "0", .enabled = false,
+     .imeOff = true},
+    {.name = "Label7", .kind = Kind::Label, .container = "Frame1", .left = 2280, .top = 600,
+     .width = 1212, .height = 300, .tabIndex = 8, .text = "0", .font = Gothic(12),
+     .fore = Palette::Navy},
+    {.name = "Text2", .kind = Kind::TextBox, .container = "Frame1", .left = 3600, .top = 600,
+     .width = 1212, .height = 300, .tabIndex = 1, .text = "0", .imeOff = true},
+    {.name = "Label8", .kind = Kind::Label, .container = "Frame1", .left = 4920, .top = 600,
+     .width = 1212, .height = 300, .tabIndex = 7, .text = "0", .font = Gothic(12),
+     .fore = Palette::Navy},
+    {.name = "SSCommand3", .kind = Kind::Button3D, .left = 2280, .top = 2160, .width = 1332,
+     .height = 372, .tabIndex = 9, .text = "FS", .font = Gothic(12), .fore = Palette::Red},
+    {.name = "SSCommand2", .kind = Kind::Button3D, .left = 3720, .top = 2160, .width = 1332,
+     .height = 372, .tabIndex = 10, .text = " TP→", .font = Gothic(10.8),
+     .fore = Palette::Blue},
+    {.name = "SSCommand1", .kind = Kind::Button3D, .left = 5160, .top = 2160, .width = 1332,
+     .height = 372, .tabIndex = 11, .text = "NEXT→", .font = Gothic(10.8),
+     .fore = Palette::Blue},
+};
+// clang-format on
+
+constexpr ScreenDef kForm2 = {
+    .name = "Form2",
+    .caption = "TP値入力.F",
+    .left = 24,
+    .top = 3852,
+    .width = 6684,
+    .height = 2700,
+    .back = Palette::Black,
+    .controls = kForm2Controls,
+};
+
+}  // namespace
+
+const ScreenDef& Form2Definition() {
+    return kForm2;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+}  // namespace kovanta

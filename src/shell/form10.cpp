@@ -1,0 +1,60 @@
+// Main screen: start a new job or open a saved one.
+#include "shell/definitions.h"
+
+namespace kovanta {
+
+// ---------------------------------------------------------------------------------------------
+// Screen definition
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// One entry per control, kept compact so that the table reads as a table.
+// Positions of the page controls are relative to SSTab1; page 0 is "新規作成", page 1 "参照".
+// clang-format off
+constexpr ControlDef kForm10Controls[] = {
+    {.name = "SSTab1", .kind = Kind::TabControl, .left = 120, .top = 120, .width = 3612,
+     .height = 2172, .tabIndex = 0, .text = "新規作成\n参照", .currentPage = 1},
+    {.name = "Label1", .kind = Kind::Label, .container = "SSTab1", .page = 0, .left = 120,
+     .top = 840, .width = 3372, .height = 252, .tabIndex = 6,
+     .text = "作成するファイル名を入力してください", .font = Gothic(9),
+     .back = Palette::LightBlue, .align = Align::Centre},
+    // Job names may be Japanese, so this box keeps its input method.
+    {.name = "Text1", .kind = Kind::TextBox, .container = "SSTab1", .page = 0, .left = 120,
+     .top = 1080, .width = 3372, .height = 264, .tabIndex = 1, .text = ""},
+    {.name = "SSCommand1", .kind = Kind::Button3D, .container = "SSTab1", .page = 0, .left = 960,
+     .top = 1440, .width = 1092, .height = 372, .tabIndex = 5, .text = "END",
+     .font = Gothic(12), .fore = Palette::Red},
+    {.name = "SSCommand2", .kind = Kind::Button3D, .container = "SSTab1", .page = 0, .left = 2160,
+     .top = 1440, .width = 1092, .height = 372, .tabIndex = 4, .text = "START",
+     .font = Gothic(12), .fore = Palette::Blue},
+    {.name = "SSCommand3", .kind = Kind::Button3D, .container = "SSTab1", .page = 1, .left = 600,
+     .top = 960, .width = 1092, .height = 492, .tabIndex = 3, .text = "OPEN",
+     .font = Gothic(16.2), .fore = Palette::Blue},
+    {.name = "SSCommand4", .kind = Kind::Button3D, .container = "SSTab1", .page = 1, .left = 1800,
+     .top = 960, .width = 1092, .height = 492, .tabIndex = 2, .text = "END",
+     .font = Gothic(16.2), .fore = Palette::Red},
+    {.name = "CommonDialog1", .kind = Kind::CommonDialog, .container = "SSTab1", .page = 1},
+};
+// clang-format on
+
+constexpr ScreenDef kForm10 = {
+    .name = "Form10",
+    .caption = "Kovanta（Main Form）",
+    .left = 2856,
+    .top = 2628,
+    .width = 3828,
+    .height = 2484,
+    .back = Palette::Black,
+    .controls = kForm10Controls,
+};
+
+}  // namespace
+
+const ScreenDef& Form10Definition() {
+    return kForm10;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+}  // namespace kovanta

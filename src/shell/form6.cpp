@@ -1,0 +1,46 @@
+// Exit confirmation screen.
+#include "shell/definitions.h"
+
+namespace kovanta {
+
+// ---------------------------------------------------------------------------------------------
+// Screen definition
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// One entry per control, kept compact so that the table reads as a table.
+// clang-format off
+constexpr ControlDef kForm6Controls[] = {
+    // Deliberately 168 twips wider than the window: the right end is clipped.
+    {.name = "Label1", .kind = Kind::Label, .left = 0, .top = 240, .width = 3252, .height = 372,
+     .tabIndex = 0, .text = "本当に終了しますか？", .font = Gothic(13.8),
+     .fore = Palette::Orange, .back = Palette::Black, .align = Align::Centre},
+    {.name = "SSCommand1", .kind = Kind::Button3D, .left = 120, .top = 840, .width = 1332,
+     .height = 372, .tabIndex = 1, .text = "YES", .font = Gothic(12), .fore = Palette::Red},
+    {.name = "SSCommand2", .kind = Kind::Button3D, .left = 1560, .top = 840, .width = 1332,
+     .height = 372, .tabIndex = 2, .text = "NO", .font = Gothic(12), .fore = Palette::Red},
+};
+// clang-format on
+
+constexpr ScreenDef kForm6 = {
+    .name = "Form6",
+    .caption = "確認.F",
+    .left = 384,
+    .top = 720,
+    .width = 3084,
+    .height = 1548,
+    .back = Palette::Black,
+    .fore = Palette::Black,
+    .controls = kForm6Controls,
+};
+
+}  // namespace
+
+const ScreenDef& Form6Definition() {
+    return kForm6;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+}  // namespace kovanta
