@@ -1,4 +1,13 @@
 // Running field book screen.
+#include "fieldbook/form7.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "levelling/conversions.h"
+#include "levelling/levelling.h"
+#include "platform/grid.h"
+#include "shell/program.h"
 #include "shell/definitions.h"
 
 namespace kovanta {
@@ -60,5 +69,96 @@ const ScreenDef& Form7Definition() {
 }
 
 // ---------------------------------------------------------------------------------------------
+
+Form7::Form7(Program& program) : Form(program, kId, Form7Definition()) {
+    connect(Control<QPushButton>("SSCommand2"), &QPushButton::clicked, this, &Form7::Undo);
+    connect(Control<QPushButton>("SSCommand3"), &QPushButton::clicked, this, &Form7::Print);
+    connect(Control<QPushButton>("SSCommand1"), &QPushButton::clicked, this, &Form7::Finish);
+}
+
+Grid& Form7::Grid1() const { return *Control<Grid>("Grid1"); }
+
+void Form7::Load() {
+    Program& p = program();
+    Grid& grid = Grid1();
+    for (int col = 1; col <= 4; ++col) grid.SetColWidth(col, 1200);
+    Control<QLabel>("Label3")->setText(p.JobName);
+    grid.SetRow(p.NextRow);
+    const char* const headings[] = {"BS", "IH", "FS", "GH"};
+    for (int col = 1; col <= 4; ++col) {
+        grid.SetCol(col);
+        grid.SetText(QString::fromLatin1(headings[col - 1]));
+    }
+    p.NextRow += 1;
+}
+
+void Form7::Undo() {
+    Program& p = program();
+    Grid& grid = Grid1();
+    p.Unload(ScreenId::Form2);
+    p.Unload(ScreenId::Form3);
+    p.Unload(ScreenId::Form4);
+
+    const auto cell = [&grid](qsizetype row, int col) {
+        grid.SetRow(row);
+        grid.SetCol(col);
+        return grid.Text();
+    };
+    const qsizetype k = p.NextRow - 2;
+    p.NextRow -= 1;
+    const qsizetype last = p.NextRow;
+
+    // A station row is the only kind without an IH.
+    if (last >= 1 && cell(last, 2).isEmpty()) {
+        grid.RemoveItem(last);
+        p.Show(ScreenId::Form4);
+        p.NextStationNo = 0;
+        return;
+    }
+    if (last == 2) {
+        p.CurrentIH = ParseLeadingNumber(cell(1, 2));
+        grid.RemoveItem(last);
+        p.Show(ScreenId::Form4);
+        return;
+    }
+    if (last == 1) {
+        p.Show(ScreenId::Form10);
+        p.Unload(kId);
+        return;
+    }
+    if (last <= 0) {
+        p.Show(ScreenId::Form1);
+        p.Unload(kId);
+        return;
+    }
+    if (cell(k, 2).isEmpty()) {
+        // The set-up the station was read from: IH = GH + FS.
+        p.CurrentIH = SaturateNumber(ParseLeadingNumber(cell(k, 3)) + ParseLeadingNumber(cell(k, 4)));
+        grid.RemoveItem(last);
+        p.Show(ScreenId::Form4);
+        return;
+    }
+    p.CurrentIH = ParseLeadingNumber(cell(k, 2));
+    grid.RemoveItem(last);
+    p.Show(ScreenId::Form2);
+}
+
+void Form7::Finish() {
+    Control<QWidget>("SSCommand1")->hide();
+    Control<QWidget>("SSCommand2")->hide();
+    Control<QWidget>("Frame1")->hide();
+    program().Unload(ScreenId::Form2);
+    program().Unload(ScreenId::Form3);
+    program().Unload(ScreenId::Form4);
+    program().Show(ScreenId::Form5);
+}
+
+void Form7::RestoreEntering() {
+    Control<QWidget>("Frame1")->show();
+    Control<QWidget>("SSCommand1")->show();
+    Control<QWidget>("SSCommand2")->show();
+}
+
+void Form7::Print() {}
 
 }  // namespace kovanta

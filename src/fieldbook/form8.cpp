@@ -1,4 +1,11 @@
 // Saved-job viewer screen.
+#include "fieldbook/form8.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "platform/grid.h"
+#include "shell/program.h"
 #include "shell/definitions.h"
 
 namespace kovanta {
@@ -57,5 +64,24 @@ const ScreenDef& Form8Definition() {
 }
 
 // ---------------------------------------------------------------------------------------------
+
+Form8::Form8(Program& program) : Form(program, kId, Form8Definition()) {
+    connect(Control<QPushButton>("SSCommand1"), &QPushButton::clicked, this, &Form8::Print);
+    connect(Control<QPushButton>("SSCommand2"), &QPushButton::clicked, this, &Form8::End);
+}
+
+Grid& Form8::Grid1() const { return *Control<Grid>("Grid1"); }
+
+void Form8::Load() {
+    Control<QLabel>("Label3")->setText(program().JobName);
+    for (int col = 1; col <= 4; ++col) Grid1().SetColWidth(col, 1200);
+}
+
+void Form8::End() {
+    program().Unload(kId);
+    program().Show(ScreenId::Form10);
+}
+
+void Form8::Print() {}
 
 }  // namespace kovanta

@@ -1,4 +1,10 @@
 // Finish screen: save the job, go back to it, or end it.
+#include "files/form5.h"
+
+#include <QPushButton>
+
+#include "fieldbook/form7.h"
+#include "shell/program.h"
 #include "shell/definitions.h"
 
 namespace kovanta {
@@ -40,5 +46,24 @@ const ScreenDef& Form5Definition() {
 }
 
 // ---------------------------------------------------------------------------------------------
+
+Form5::Form5(Program& program) : Form(program, kId, Form5Definition()) {
+    connect(Control<QPushButton>("SSCommand1"), &QPushButton::clicked, this, &Form5::Save);
+    connect(Control<QPushButton>("SSCommand4"), &QPushButton::clicked, this, &Form5::Back);
+    connect(Control<QPushButton>("SSCommand3"), &QPushButton::clicked, this, &Form5::End);
+}
+
+void Form5::Back() {
+    if (Form7* book = program().loaded<Form7>()) book->RestoreEntering();
+    program().Show(ScreenId::Form4);
+    program().Unload(kId);
+}
+
+void Form5::End() {
+    program().Unload(kId);
+    program().Show(ScreenId::Form6);
+}
+
+void Form5::Save() {}
 
 }  // namespace kovanta

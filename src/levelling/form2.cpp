@@ -1,4 +1,15 @@
 // Turning-point entry screen.
+#include "levelling/form2.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "fieldbook/form7.h"
+#include "levelling/conversions.h"
+#include "levelling/levelling.h"
+#include "shell/program.h"
 #include "shell/definitions.h"
 
 namespace kovanta {
@@ -89,5 +100,58 @@ const ScreenDef& Form2Definition() {
 }
 
 // ---------------------------------------------------------------------------------------------
+
+Form2::Form2(Program& program) : Form(program, kId, Form2Definition()) {
+    connect(Control<QLineEdit>("Text2"), &QLineEdit::textChanged, this, &Form2::FsChanged);
+    connect(Control<QLineEdit>("Text1"), &QLineEdit::textChanged, this, &Form2::BsChanged);
+    connect(Control<QPushButton>("SSCommand1"), &QPushButton::clicked, this, &Form2::NextStation);
+    connect(Control<QPushButton>("SSCommand2"), &QPushButton::clicked, this,
+            &Form2::NextTurningPoint);
+    connect(Control<QPushButton>("SSCommand3"), &QPushButton::clicked, this, &Form2::ToStations);
+}
+
+void Form2::Load() { Control<QLabel>("Label3")->setText(program().JobName); }
+
+void Form2::FsChanged() {
+    Control<QLabel>("Label8")->setText(
+        TurningPointGHEcho(program().CurrentIH, Control<QLineEdit>("Text2")->text()));
+    Control<QLineEdit>("Text1")->setEnabled(true);
+}
+
+void Form2::BsChanged() {
+    // The IH follows the GH echo as it stands now; a later change of the FS does not move it.
+    Control<QLabel>("Label7")->setText(TurningPointIHEcho(Control<QLabel>("Label8")->text(),
+                                                          Control<QLineEdit>("Text1")->text()));
+}
+
+void Form2::Record() {
+    Program& p = program();
+    const QString ih = Control<QLabel>("Label7")->text();
+    p.CurrentIH = ParseLeadingNumber(ih);
+    if (Form7* book = p.loaded<Form7>()) {
+        AppendFieldBookRow(book->Grid1(), p.NextRow,
+                           TurningPointRow(Control<QComboBox>("Combo1")->currentText(),
+                                           Control<QLineEdit>("Text1")->text(), ih,
+                                           Control<QLineEdit>("Text2")->text(),
+                                           Control<QLabel>("Label8")->text()));
+    }
+}
+
+void Form2::NextStation() {
+    Record();
+    program().Unload(kId);
+    program().Show(ScreenId::Form4);
+}
+
+void Form2::NextTurningPoint() {
+    Record();
+    program().Unload(kId);
+    program().Show(ScreenId::Form2);
+}
+
+void Form2::ToStations() {
+    program().Unload(kId);
+    program().Show(ScreenId::Form4);
+}
 
 }  // namespace kovanta

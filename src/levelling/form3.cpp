@@ -1,4 +1,15 @@
 // Benchmark entry screen.
+#include "levelling/form3.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "fieldbook/form7.h"
+#include "levelling/conversions.h"
+#include "levelling/levelling.h"
+#include "shell/program.h"
 #include "shell/definitions.h"
 
 namespace kovanta {
@@ -80,5 +91,51 @@ const ScreenDef& Form3Definition() {
 }
 
 // ---------------------------------------------------------------------------------------------
+
+Form3::Form3(Program& program) : Form(program, kId, Form3Definition()) {
+    connect(Control<QLineEdit>("Text1"), &QLineEdit::textChanged, this, &Form3::EchoIH);
+    connect(Control<QLineEdit>("Text2"), &QLineEdit::textChanged, this, &Form3::EchoIH);
+    connect(Control<QPushButton>("SSCommand1"), &QPushButton::clicked, this, &Form3::NextStation);
+    connect(Control<QPushButton>("SSCommand3"), &QPushButton::clicked, this,
+            &Form3::NextTurningPoint);
+    connect(Control<QPushButton>("SSCommand2"), &QPushButton::clicked, this, &Form3::Back);
+}
+
+void Form3::Load() { Control<QLabel>("Label3")->setText(program().JobName); }
+
+void Form3::EchoIH() {
+    Control<QLabel>("Label6")->setText(
+        BenchmarkIHEcho(Control<QLineEdit>("Text1")->text(), Control<QLineEdit>("Text2")->text()));
+}
+
+void Form3::Record() {
+    Program& p = program();
+    const QString ih = Control<QLabel>("Label6")->text();
+    p.CurrentIH = ParseLeadingNumber(ih);
+    if (Form7* book = p.loaded<Form7>()) {
+        AppendFieldBookRow(book->Grid1(), p.NextRow,
+                           BenchmarkRow(Control<QComboBox>("Combo1")->currentText(),
+                                        Control<QLineEdit>("Text2")->text(), ih,
+                                        Control<QLineEdit>("Text1")->text()));
+    }
+}
+
+void Form3::NextStation() {
+    Record();
+    program().Unload(kId);
+    program().Show(ScreenId::Form4);
+}
+
+void Form3::NextTurningPoint() {
+    Record();
+    program().Unload(kId);
+    program().Show(ScreenId::Form2);
+}
+
+void Form3::Back() {
+    program().Unload(kId);
+    program().Unload(ScreenId::Form7);
+    program().Show(ScreenId::Form10);
+}
 
 }  // namespace kovanta

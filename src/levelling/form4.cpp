@@ -1,4 +1,13 @@
 // Station foresight entry screen.
+#include "levelling/form4.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "fieldbook/form7.h"
+#include "levelling/levelling.h"
+#include "shell/program.h"
 #include "shell/definitions.h"
 
 namespace kovanta {
@@ -73,5 +82,52 @@ const ScreenDef& Form4Definition() {
 }
 
 // ---------------------------------------------------------------------------------------------
+
+Form4::Form4(Program& program) : Form(program, kId, Form4Definition()) {
+    connect(Control<QLineEdit>("Text1"), &QLineEdit::textChanged, this, &Form4::FsChanged);
+    connect(Control<QPushButton>("SSCommand1"), &QPushButton::clicked, this, &Form4::NextStation);
+    connect(Control<QPushButton>("SSCommand2"), &QPushButton::clicked, this,
+            &Form4::ToTurningPoint);
+    connect(Control<QPushButton>("SSCommand4"), &QPushButton::clicked, this,
+            &Form4::SkipToTurningPoint);
+}
+
+void Form4::Load() {
+    Control<QLabel>("Label3")->setText(program().JobName);
+    Control<QLineEdit>("Text2")->setText(QString::number(program().NextStationNo));
+}
+
+void Form4::FsChanged() {
+    Control<QLabel>("Label6")->setText(
+        StationGHEcho(program().CurrentIH, Control<QLineEdit>("Text1")->text()));
+}
+
+void Form4::Record() {
+    Program& p = program();
+    const QString number = Control<QLineEdit>("Text2")->text();
+    if (Form7* book = p.loaded<Form7>()) {
+        AppendFieldBookRow(book->Grid1(), p.NextRow,
+                           StationRow(number, Control<QLineEdit>("Text1")->text(),
+                                      Control<QLabel>("Label6")->text()));
+    }
+    p.NextStationNo = NextStationNumberAfter(number);
+}
+
+void Form4::NextStation() {
+    Record();
+    program().Unload(kId);
+    program().Show(ScreenId::Form4);
+}
+
+void Form4::ToTurningPoint() {
+    Record();
+    program().Unload(kId);
+    program().Show(ScreenId::Form2);
+}
+
+void Form4::SkipToTurningPoint() {
+    program().Unload(kId);
+    program().Show(ScreenId::Form2);
+}
 
 }  // namespace kovanta

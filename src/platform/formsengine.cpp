@@ -55,16 +55,16 @@ std::vector<QObject*> TabList(QWidget& window) {
     return list;
 }
 
-bool TakesFocus(QObject* o) {
-    auto* w = qobject_cast<QWidget*>(o);
-    if (!w) return false;
-    if (qobject_cast<QLabel*>(w) || qobject_cast<QGroupBox*>(w)) return false;
-    return w->focusPolicy() != Qt::NoFocus;
-}
-
 QWidget* FocusTarget(QObject* o) {
     if (auto* tab = qobject_cast<TabControl*>(o)) return tab->Bar();
     return qobject_cast<QWidget*>(o);
+}
+
+bool TakesFocus(QObject* o) {
+    QWidget* w = FocusTarget(o);
+    if (!w) return false;
+    if (qobject_cast<QLabel*>(w) || qobject_cast<QGroupBox*>(w)) return false;
+    return w->focusPolicy() != Qt::NoFocus;
 }
 
 void ApplyTabOrder(QWidget& window) {

@@ -105,6 +105,8 @@ Grid::Grid(QWidget* parent, int columns) : QTableView(parent), model_(new GridMo
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setDefaultSectionSize(TwipsToPixels(960));
     setFocusPolicy(Qt::StrongFocus);
+    // Tab leaves the table for the screen's buttons; the arrow keys move within it.
+    setTabKeyNavigation(false);
 }
 
 void Grid::SetRow(qsizetype row) {

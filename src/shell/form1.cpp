@@ -1,4 +1,10 @@
 // Startup splash screen.
+#include "shell/form1.h"
+
+#include <QLabel>
+#include <QTimer>
+
+#include "shell/program.h"
 #include "shell/definitions.h"
 
 namespace kovanta {
@@ -56,5 +62,20 @@ const ScreenDef& Form1Definition() {
 }
 
 // ---------------------------------------------------------------------------------------------
+
+Form1::Form1(Program& program) : Form(program, kId, Form1Definition()) {
+    connect(Control<QTimer>("Timer2"), &QTimer::timeout, this, &Form1::Blink);
+    connect(Control<QTimer>("Timer1"), &QTimer::timeout, this, &Form1::HandOver);
+}
+
+void Form1::Blink() {
+    auto* label = Control<QLabel>("Label3");
+    label->setHidden(!label->isHidden());
+}
+
+void Form1::HandOver() {
+    program().Unload(kId);
+    program().Show(ScreenId::Form10);
+}
 
 }  // namespace kovanta

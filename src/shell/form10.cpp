@@ -1,4 +1,11 @@
 // Main screen: start a new job or open a saved one.
+#include "shell/form10.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "platform/formsengine.h"
+#include "shell/program.h"
 #include "shell/definitions.h"
 
 namespace kovanta {
@@ -56,5 +63,40 @@ const ScreenDef& Form10Definition() {
 }
 
 // ---------------------------------------------------------------------------------------------
+
+Form10::Form10(Program& program) : Form(program, kId, Form10Definition()) {
+    connect(Control<QPushButton>("SSCommand2"), &QPushButton::clicked, this, &Form10::Start);
+    connect(Control<QPushButton>("SSCommand1"), &QPushButton::clicked, this, &Form10::End);
+    connect(Control<QPushButton>("SSCommand4"), &QPushButton::clicked, this, &Form10::End);
+    connect(Control<QPushButton>("SSCommand3"), &QPushButton::clicked, this, &Form10::Open);
+}
+
+void Form10::Load() {
+    // On the new-job page Tab goes from the name box to END before START.
+    SetTabIndex(*this, *Control<QObject>("SSCommand1"), 3);
+    program().NextStationNo = 0;
+}
+
+void Form10::Start() {
+    const QString name = Control<QLineEdit>("Text1")->text();
+    Program& p = program();
+    if (name.isEmpty()) {
+        p.MsgBox(QStringLiteral("ファイル名を入力してください"), this);
+        return;
+    }
+    if (name == QStringLiteral("案内板")) {
+        p.Show(ScreenId::Form9);
+        return;
+    }
+    p.NextRow = 0;
+    p.JobName = name;
+    p.Unload(kId);
+    p.Show(ScreenId::Form7);
+    p.Show(ScreenId::Form3);
+}
+
+void Form10::End() { program().End(); }
+
+void Form10::Open() {}
 
 }  // namespace kovanta

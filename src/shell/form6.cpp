@@ -1,4 +1,9 @@
 // Exit confirmation screen.
+#include "shell/form6.h"
+
+#include <QPushButton>
+
+#include "shell/program.h"
 #include "shell/definitions.h"
 
 namespace kovanta {
@@ -42,5 +47,21 @@ const ScreenDef& Form6Definition() {
 }
 
 // ---------------------------------------------------------------------------------------------
+
+Form6::Form6(Program& program) : Form(program, kId, Form6Definition()) {
+    connect(Control<QPushButton>("SSCommand1"), &QPushButton::clicked, this, &Form6::Yes);
+    connect(Control<QPushButton>("SSCommand2"), &QPushButton::clicked, this, &Form6::No);
+}
+
+void Form6::Yes() {
+    program().Unload(kId);
+    program().Unload(ScreenId::Form7);  // the job is gone, saved or not
+    program().Show(ScreenId::Form10);
+}
+
+void Form6::No() {
+    program().Unload(kId);
+    program().Show(ScreenId::Form5);
+}
 
 }  // namespace kovanta

@@ -1,4 +1,9 @@
 // Notice screen: title, credit, terms of use and contact address.
+#include "shell/form9.h"
+
+#include <QPushButton>
+
+#include "shell/program.h"
 #include "shell/definitions.h"
 
 namespace kovanta {
@@ -85,5 +90,11 @@ const ScreenDef& Form9Definition() {
 }
 
 // ---------------------------------------------------------------------------------------------
+
+Form9::Form9(Program& program) : Form(program, kId, Form9Definition()) {
+    connect(Control<QPushButton>("SSCommand1"), &QPushButton::clicked, this, &Form9::Ok);
+}
+
+void Form9::Ok() { program().Unload(kId); }
 
 }  // namespace kovanta
