@@ -4,8 +4,10 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "fieldbook/printbutton.h"
 #include "levelling/conversions.h"
 #include "levelling/levelling.h"
+#include "platform/commondialog.h"
 #include "platform/grid.h"
 #include "shell/program.h"
 #include "shell/definitions.h"
@@ -159,6 +161,9 @@ void Form7::RestoreEntering() {
     Control<QWidget>("SSCommand2")->show();
 }
 
-void Form7::Print() {}
+void Form7::Print() {
+    RunPrintButton(this, *Control<CommonDialog>("CommonDialog1"), Grid1(), program().NextRow,
+                   program().JobName);
+}
 
 }  // namespace kovanta

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "fieldbook/printbutton.h"
+#include "platform/commondialog.h"
 #include "platform/grid.h"
 #include "shell/program.h"
 #include "shell/definitions.h"
@@ -82,6 +84,9 @@ void Form8::End() {
     program().Show(ScreenId::Form10);
 }
 
-void Form8::Print() {}
+void Form8::Print() {
+    RunPrintButton(this, *Control<CommonDialog>("CommonDialog1"), Grid1(), program().ViewerNextRow,
+                   program().JobName);
+}
 
 }  // namespace kovanta

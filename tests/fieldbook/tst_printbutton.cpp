@@ -1,0 +1,148 @@
+// PRINT on the field book and on the viewer, through the real screens.
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "fieldbook/form7.h"
+#include "fieldbook/form8.h"
+#include "levelling/levelling.h"
+#include "platform/commondialog.h"
+#include "platform/dialogs.h"
+#include "platform/grid.h"
+#include "testsupport.h"
+
+using namespace kovanta;
+using namespace kovanta::test;
+
+namespace {
+
+QString PdfText(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(30000)) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A field book with a benchmark, a turning point and a station, as the entry screens leave it.
+Form7* JobWithThreeRows(Session& s) {
+    s.program.JobName = QStringLiteral("現場A");
+    s.program.NextRow = 0;
+    auto* book = static_cast<Form7*>(s.program.Show(ScreenId::Form7));
+    AppendFieldBookRow(book->Grid1(), s.program.NextRow,
+                       BenchmarkRow(QStringLiteral("BM"), "1.5", "101.5", "100"));
+    AppendFieldBookRow(book->Grid1(), s.program.NextRow,
+                       TurningPointRow(QStringLiteral("TP1"), "1.1", "100.35", "2.25", "99.25"));
+    AppendFieldBookRow(book->Grid1(), s.program.NextRow, StationRow("0", "1.2", "99.15"));
+    return book;
+}
+
+}  // namespace
+
+class PrintButtonTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cancelPrintsNothing();
+    void fieldBookPrintsItsRowsAndJobName();
+    void viewerPrintsTheOpenedFilesPath();
+    void realPrintDialogPrintsToPdf();
+};
+
+void PrintButtonTest::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed; ./test.sh installs it");
+}
+
+void PrintButtonTest::cancelPrintsNothing() {
+    Session s;
+    Form7* book = JobWithThreeRows(s);
+    QTemporaryDir dir;
+    s.dialogs.AnswerCancel();
+    Click(book, "SSCommand3");
+    QCOMPARE(s.dialogs.requests.size(), 1);
+    QVERIFY(s.dialogs.messages.isEmpty());  // Cancel says nothing
+    QVERIFY(QDir(dir.path()).isEmpty());
+    QCOMPARE(s.program.NextRow, 4);
+}
+
+void PrintButtonTest::fieldBookPrintsItsRowsAndJobName() {
+    Session s;
+    Form7* book = JobWithThreeRows(s);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("book.pdf"));
+    s.dialogs.AnswerPrinter(1, pdf);
+    Click(book, "SSCommand3");
+    const QString text = PdfText(pdf);
+    QVERIFY2(text.contains(QStringLiteral("FILE NAME:現場A")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("101.500")));
+    QVERIFY(text.contains(QStringLiteral("99.150")));
+    QVERIFY(text.contains(QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"))));
+    // Printing reads the book; it changes nothing in it.
+    QCOMPARE(s.program.NextRow, 4);
+    QCOMPARE(book->Grid1().Rows(), 4);
+}
+
+void PrintButtonTest::viewerPrintsTheOpenedFilesPath() {
+    Session s;
+    s.program.JobName = QStringLiteral("/home/surveyor/jobs/line7.ldb");
+    auto* viewer = static_cast<Form8*>(s.program.Show(ScreenId::Form8));
+    Grid& grid = viewer->Grid1();
+    const QStringList header{QString(), "BS", "IH", "FS", "GH"};
+    for (int c = 0; c < 5; ++c) {
+        grid.SetCol(c);
+        grid.SetText(header[c]);
+    }
+    grid.AddItem(QStringLiteral("KBM"));
+    grid.AddItem(QStringLiteral("1"));  // left behind by a broken read: not printed
+    s.program.ViewerNextRow = 2;
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("viewer.pdf"));
+    s.dialogs.AnswerPrinter(1, pdf);
+    Click(viewer, "SSCommand1");
+    const QString text = PdfText(pdf);
+    QVERIFY2(text.contains(QStringLiteral("FILE NAME:/home/surveyor/jobs/line7.ldb")),
+             qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("KBM")));
+    QVERIFY(!text.contains(QRegularExpression(QStringLiteral("^\\s+1\\s*$"),
+                                              QRegularExpression::MultilineOption)));
+}
+
+void PrintButtonTest::realPrintDialogPrintsToPdf() {
+    QtDialogs real;
+    Program program(&real);
+    program.JobName = QStringLiteral("realdialog");
+    program.NextRow = 0;
+    auto* book = static_cast<Form7*>(program.Show(ScreenId::Form7));
+    AppendFieldBookRow(book->Grid1(), program.NextRow,
+                       BenchmarkRow(QStringLiteral("BM"), "1.5", "101.5", "100"));
+    QPrinter& printer = book->Control<CommonDialog>("CommonDialog1")->Printer();
+    if (printer.outputFormat() != QPrinter::PdfFormat)
+        QSKIP("a system printer is installed; this check is for the PDF fallback");
+    bool sawDialog = false;
+    QTimer::singleShot(300, [&] {
+        // Whatever happens, close the dialog so the test cannot hang.
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            sawDialog = dialog->objectName() == QLatin1String("PrintDialog");
+            dialog->accept();
+        }
+    });
+    Click(book, "SSCommand3");
+    QVERIFY(sawDialog);
+    const QString pdf = printer.outputFileName();
+    QVERIFY2(pdf.endsWith(QStringLiteral("realdialog.pdf")), qPrintable(pdf));
+    QVERIFY(QFile::exists(pdf));
+    QVERIFY(PdfText(pdf).contains(QStringLiteral("FILE NAME:realdialog")));
+    QFile::remove(pdf);
+}
+
+QTEST_MAIN(PrintButtonTest)
+#include "tst_printbutton.moc"
