@@ -151,46 +151,53 @@ Cp932Encoded EncodeCp932(QStringView text) {
 
 Cp932Decoded DecodeCp932(QByteArrayView bytes) {
     Cp932Decoded result;
-    if (bytes.isEmpty())
-        return result;
-
-    iconv_t cd = OpenConverter(kUtf16, kCodePage);
+    const auto* src = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype size = bytes.size();
     // Every byte gives at most one UTF-16 unit: single bytes, double bytes (all in the BMP) and
     // each skipped invalid byte alike.
-    QString text(bytes.size(), Qt::Uninitialized);
-    auto* in = const_cast<char*>(bytes.data());
-    size_t inLeft = static_cast<size_t>(bytes.size());
-    auto* outStart = reinterpret_cast<char*>(text.data());
-    char* out = outStart;
-    size_t outLeft = static_cast<size_t>(text.size()) * sizeof(char16_t);
+    QString text(size, Qt::Uninitialized);
+    auto* dst = reinterpret_cast<char16_t*>(text.data());
+    qsizetype used = 0;
+    iconv_t cd = nullptr;
 
-    while (inLeft > 0) {
-        if (iconv(cd, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1))
+    qsizetype i = 0;
+    while (i < size) {
+        // Most of a field book is ASCII; iconv is slow at it.
+        while (i < size && src[i] < 0x80) dst[used++] = src[i++];
+        if (i >= size)
             break;
-        if (errno == E2BIG || outLeft < sizeof(char16_t)) {
-            // Not expected with the bound above; grow rather than lose text.
-            const qsizetype used = (out - outStart);
-            text.resize(text.size() + static_cast<qsizetype>(inLeft) + 16);
-            outStart = reinterpret_cast<char*>(text.data());
-            out = outStart + used;
-            outLeft =
-                static_cast<size_t>(text.size()) * sizeof(char16_t) - static_cast<size_t>(used);
-            continue;
-        }
-        // EILSEQ or EINVAL (a lead byte cut off at the end): one replacement for the first byte,
-        // then try again from the byte after it.
-        const char16_t repl = kReplacement;
-        std::memcpy(out, &repl, sizeof repl);
-        out += sizeof repl;
-        outLeft -= sizeof repl;
-        ++in;
-        --inLeft;
-        ++result.invalidSequences;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    iconv_close(cd);
+        // A byte below 0x40 is never the second byte of a pair, so the run up to the next one
+        // converts on its own.
+        qsizetype runEnd = i + 1;
+        while (runEnd < size && src[runEnd] >= 0x40) ++runEnd;
 
-    text.resize((out - outStart) / static_cast<qsizetype>(sizeof(char16_t)));
+        if (cd == nullptr)
+            cd = OpenConverter(kUtf16, kCodePage);
+        auto* in = const_cast<char*>(reinterpret_cast<const char*>(src + i));
+        size_t inLeft = static_cast<size_t>(runEnd - i);
+        auto* out = reinterpret_cast<char*>(dst + used);
+        size_t outLeft = inLeft * sizeof(char16_t);
+        while (inLeft > 0) {
+            if (iconv(cd, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1))
+                break;
+            // EILSEQ or EINVAL (a lead byte cut off): one replacement for the first byte, then
+            // go on from the byte after it. The bound above leaves room for it.
+            const char16_t replacement = kReplacement;
+            std::memcpy(out, &replacement, sizeof replacement);
+            out += sizeof replacement;
+            outLeft -= sizeof replacement;
+            ++in;
+            --inLeft;
+            ++result.invalidSequences;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+        used = reinterpret_cast<char16_t*>(out) - dst;
+        i = runEnd;
+    }
+    if (cd != nullptr)
+        iconv_close(cd);
+
+    text.resize(used);
     result.text = std::move(text);
     return result;
 }

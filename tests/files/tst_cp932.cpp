@@ -1,3 +1,5 @@
+#include <iconv.h>
+
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -5,6 +7,30 @@
 
 using namespace kovanta;
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The plain way: iconv over the whole buffer, one U+FFFD for each byte it stops at.
+QString ReferenceDecode(const QByteArray& bytes) {
+    iconv_t cd = iconv_open("UTF-16LE", "CP932");
+    QByteArray out(bytes.size() * 2, '\0');
+    char* in = const_cast<char*>(bytes.constData());
+    size_t inLeft = size_t(bytes.size());
+    char* o = out.data();
+    size_t outLeft = size_t(out.size());
+    while (inLeft > 0 && iconv(cd, &in, &inLeft, &o, &outLeft) == size_t(-1)) {
+        *o++ = '\xfd';
+        *o++ = '\xff';
+        outLeft -= 2;
+        ++in;
+        --inLeft;
+    }
+    iconv_close(cd);
+    out.truncate(o - out.constData());
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(out.constData()), out.size() / 2);
+}
+
+}  // namespace
 
 class TestCp932 : public QObject {
     Q_OBJECT
@@ -143,7 +169,11 @@ void TestCp932::decodingNeverFailsOnRandomBytes() {
     QRandomGenerator random(20240611);
     for (int n = 0; n < 4000; ++n) {
         QByteArray bytes(random.bounded(0, 64), Qt::Uninitialized);
-        for (char& b : bytes) b = static_cast<char>(random.bounded(256));
+        // Half of them ASCII, which takes a path of its own.
+        for (char& b : bytes) {
+            b = static_cast<char>(random.bounded(2) ? random.bounded(256)
+                                                    : random.bounded(0x20, 0x80));
+        }
         const Cp932Decoded decoded = DecodeCp932(bytes);
         // One unit at most per byte; every replacement is counted and nothing else is one.
         QVERIFY2(decoded.text.size() <= bytes.size(), bytes.toHex().constData());
@@ -151,6 +181,7 @@ void TestCp932::decodingNeverFailsOnRandomBytes() {
         // Every line end in the bytes survives, whatever comes before it.
         QCOMPARE(decoded.text.count(u'\n'), bytes.count('\n'));
         QCOMPARE(decoded.text.count(u'\r'), bytes.count('\r'));
+        QCOMPARE(decoded.text, ReferenceDecode(bytes));
     }
 }
 
