@@ -1,0 +1,300 @@
+#include "files/ldbformat.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "files/cp932.h"
+
+namespace kovanta {
+
+namespace {
+
+constexpr qsizetype kProgressEvery = 4096;  // records between progress calls
+constexpr qsizetype kShownTextLength = 20;
+
+bool IsBlank(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+QString ColumnName(int col) {
+    static const char16_t* const kNames[kLdbColumns] = {u"測点", u"BS", u"IH", u"FS", u"GH"};
+    if (col < 0 || col >= kLdbColumns)
+        return QString();
+    return QString::fromUtf16(kNames[col]);
+}
+
+// A cell text short enough for a message box, on one line.
+QString ShownText(const QString& text) {
+    qsizetype end = text.size();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' || text[i] == u'\n') {
+            end = i;
+            break;
+        }
+    }
+    const qsizetype shown = std::min(end, kShownTextLength);
+    QString out = text.left(shown);
+    if (shown < text.size())
+        out += QStringLiteral("…");
+    return out;
+}
+
+// The field reader over decoded text. Positions are UTF-16 indexes; lines count from 1.
+class FieldReader {
+  public:
+    explicit FieldReader(QStringView text) : p_(text.utf16()), end_(text.size()) {
+        // Everything after the last non-blank character is trailing blank lines.
+        tail_ = end_;
+        while (tail_ > 0 && IsBlank(p_[tail_ - 1])) --tail_;
+    }
+
+    // True when nothing but blank lines is left.
+    bool OnlyBlankLeft() const { return pos_ >= tail_; }
+    qsizetype Position() const { return pos_; }
+    qsizetype Line() const { return line_; }
+    // Once the text is read to its end: its last line (a final line end starts no new line).
+    qsizetype LastLine() const {
+        qsizetype lines = line_;
+        if (end_ > 0 && IsLineEnd(p_[end_ - 1]))
+            --lines;
+        return std::max<qsizetype>(lines, 1);
+    }
+
+    // Reads one field into out. False when the text is at its end before the field begins.
+    bool Read(QString& out) {
+        if (pos_ >= end_)
+            return false;
+        while (pos_ < end_ && (p_[pos_] == u' ' || p_[pos_] == u'\t')) ++pos_;
+        qsizetype start = pos_;
+        qsizetype stop;
+        if (pos_ < end_ && p_[pos_] == u'"') {
+            start = ++pos_;
+            while (pos_ < end_ && p_[pos_] != u'"' && !IsLineEnd(p_[pos_])) ++pos_;
+            stop = pos_;
+            if (pos_ < end_ && p_[pos_] == u'"')
+                ++pos_;
+            SkipToSeparator();
+        } else {
+            SkipToSeparator();
+            stop = pos_;
+        }
+        out = stop > start ? QString(reinterpret_cast<const QChar*>(p_ + start), stop - start)
+                           : QString();
+        ConsumeSeparator();
+        return true;
+    }
+
+  private:
+    static bool IsLineEnd(char16_t c) { return c == u'\r' || c == u'\n'; }
+
+    void SkipToSeparator() {
+        while (pos_ < end_ && p_[pos_] != u',' && !IsLineEnd(p_[pos_])) ++pos_;
+    }
+
+    void ConsumeSeparator() {
+        if (pos_ >= end_)
+            return;
+        const char16_t c = p_[pos_++];
+        if (c == u',')
+            return;
+        if (c == u'\r' && pos_ < end_ && p_[pos_] == u'\n')
+            ++pos_;
+        ++line_;
+    }
+
+    const char16_t* p_;
+    qsizetype end_;
+    qsizetype tail_;
+    qsizetype pos_ = 0;
+    qsizetype line_ = 1;
+};
+
+// Whether text can be written bare or quoted so that it reads back the same; the code page is
+// checked separately.
+LdbTextCheck CheckForm(QStringView text) {
+    LdbTextCheck check;
+    bool comma = false;
+    bool quote = false;
+    for (QChar c : text) {
+        switch (c.unicode()) {
+            case u'\r':
+            case u'\n':
+                check.reason = LdbRefusal::LineBreak;
+                return check;
+            case 0:
+                check.reason = LdbRefusal::NulCharacter;
+                return check;
+            case u',':
+                comma = true;
+                break;
+            case u'"':
+                quote = true;
+                break;
+            default:
+                break;
+        }
+    }
+    if (text.isEmpty())
+        return check;
+    const char16_t first = text.front().unicode();
+    if (first == u'"') {
+        check.reason = LdbRefusal::LeadingQuote;
+    } else if (comma || first == u' ' || first == u'\t') {
+        if (quote)
+            check.reason = comma ? LdbRefusal::QuoteAndComma : LdbRefusal::QuoteAndLeadingSpace;
+        else
+            check.quoted = true;
+    }
+    return check;
+}
+
+}  // namespace
+
+QString LdbCellRefusal::Message() const {
+    const QString where =
+        row == 0 ? QStringLiteral("見出し行") : QStringLiteral("%1 行目").arg(row);
+    QString why;
+    switch (reason) {
+        case LdbRefusal::None:
+            return QString();
+        case LdbRefusal::LineBreak:
+            why = QStringLiteral("改行が含まれています");
+            break;
+        case LdbRefusal::NulCharacter:
+            why = QStringLiteral("制御文字 U+0000 が含まれています");
+            break;
+        case LdbRefusal::LeadingQuote:
+            why = QStringLiteral("先頭が「\"」です");
+            break;
+        case LdbRefusal::QuoteAndComma:
+            why = QStringLiteral("「\"」と「,」が両方含まれています");
+            break;
+        case LdbRefusal::QuoteAndLeadingSpace:
+            why = QStringLiteral("先頭の空白と「\"」が両方含まれています");
+            break;
+        case LdbRefusal::NoCodePageForm:
+            why = QStringLiteral("文字 %1 はファイルの文字コード (Shift_JIS) で表せません")
+                      .arg(DescribeCharacter(character));
+            break;
+    }
+    return QStringLiteral("%1の%2「%3」は保存できません: %4。")
+        .arg(where, ColumnName(col), ShownText(text), why);
+}
+
+LdbTextCheck CheckLdbText(QStringView text) {
+    LdbTextCheck check = CheckForm(text);
+    if (check.reason != LdbRefusal::None)
+        return check;
+    const Cp932Encoded encoded = EncodeCp932(text);
+    if (!encoded.ok) {
+        check.reason = LdbRefusal::NoCodePageForm;
+        check.character = encoded.badCodePoint;
+    }
+    return check;
+}
+
+LdbEncoded EncodeLevelDatabase(qsizetype rows, const LdbCellAccessor& cell,
+                               const LdbProgress& progress) {
+    LdbEncoded result;
+    Cp932Encoder encoder;
+    QByteArray& out = result.bytes;
+    // Numbers dominate a field book: about eight bytes a cell.
+    out.reserve(std::max<qsizetype>(rows, 0) * kLdbColumns * 8);
+
+    for (qsizetype row = 0; row < rows; ++row) {
+        if (progress && row % kProgressEvery == 0 && !progress(row, rows)) {
+            result.cancelled = true;
+            result.bytes.clear();
+            return result;
+        }
+        // An all-empty last row would be five blank lines, which the reader drops as trailing
+        // blank lines; one quoted empty cell keeps it.
+        bool keepEmptyRow = row == rows - 1;
+        for (int col = 0; col < kLdbColumns && keepEmptyRow; ++col)
+            keepEmptyRow = cell(row, col).isEmpty();
+
+        for (int col = 0; col < kLdbColumns; ++col) {
+            const QString& text = cell(row, col);
+            LdbTextCheck check = CheckForm(text);
+            if (check.reason == LdbRefusal::None) {
+                const bool quoted = check.quoted || (keepEmptyRow && col == kLdbColumns - 1);
+                const qsizetype mark = out.size();
+                if (quoted)
+                    out.append('"');
+                const Cp932Encoded encoded = encoder.Append(text, out);
+                if (encoded.ok) {
+                    if (quoted)
+                        out.append('"');
+                    out.append("\r\n", 2);
+                    continue;
+                }
+                out.truncate(mark);
+                check.reason = LdbRefusal::NoCodePageForm;
+                check.character = encoded.badCodePoint;
+            }
+            result.refusal = {check.reason, row, col, text, check.character};
+            result.bytes.clear();
+            return result;
+        }
+    }
+    result.ok = true;
+    return result;
+}
+
+LdbParsed ParseLevelDatabase(QByteArrayView bytes, const LdbProgress& progress) {
+    LdbParsed result;
+    if (bytes.isEmpty()) {
+        result.status = LdbParseStatus::Empty;
+        return result;
+    }
+    // No text file of this kind holds a NUL; UTF-16 and binary files nearly always do.
+    if (std::memchr(bytes.data(), 0, static_cast<size_t>(bytes.size())) != nullptr) {
+        result.status = LdbParseStatus::NotText;
+        return result;
+    }
+
+    Cp932Decoded decoded = DecodeCp932(bytes);
+    result.invalidSequences = decoded.invalidSequences;
+    const QString& text = decoded.text;
+    if (decoded.invalidSequences * 4 > text.size()) {
+        result.status = LdbParseStatus::NotText;
+        return result;
+    }
+
+    // One line a field in files this program writes.
+    const qsizetype lineEnds = std::count(text.cbegin(), text.cend(), QChar(u'\n'));
+    result.cells.reserve(static_cast<size_t>(lineEnds + kLdbColumns));
+
+    FieldReader reader(text);
+    QString field;
+    qsizetype records = 0;
+    while (!reader.OnlyBlankLeft()) {
+        if (progress && records % kProgressEvery == 0 &&
+            !progress(reader.Position(), text.size())) {
+            result.cells = {};
+            result.status = LdbParseStatus::Cancelled;
+            return result;
+        }
+        const qsizetype recordLine = reader.Line();
+        int fields = 0;
+        for (; fields < kLdbColumns; ++fields) {
+            if (!reader.Read(field))
+                break;
+            result.cells.push_back(std::move(field));
+        }
+        if (fields < kLdbColumns) {
+            result.cells.resize(static_cast<size_t>(records * kLdbColumns));
+            result.status = LdbParseStatus::Incomplete;
+            result.brokenRecordLine = recordLine;
+            result.brokenRecordFields = fields;
+            result.lastLine = reader.LastLine();
+            return result;
+        }
+        ++records;
+    }
+    if (records == 0)
+        result.status = LdbParseStatus::Empty;
+    return result;
+}
+
+}  // namespace kovanta
