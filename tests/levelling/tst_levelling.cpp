@@ -1,0 +1,513 @@
+// The levelling arithmetic: the echoes, the three row kinds recorded into a real field book grid
+// through AppendFieldBookRow, the next station number, and the grid behaviour recording relies on.
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTest>
+#include <cmath>
+#include <limits>
+
+#include "levelling/conversions.h"
+#include "levelling/levelling.h"
+#include "platform/grid.h"
+
+using namespace kovanta;
+
+namespace {
+
+const QString kSatText = QStringLiteral("1.79769313486231E+308");
+
+// The field book as its screen sets it up: the header in row 0, the next row to write 1.
+struct FieldBook {
+    Grid grid;
+    qsizetype nextRow = 0;
+
+    FieldBook() {
+        const char* headers[] = {"BS", "IH", "FS", "GH"};
+        grid.SetRow(0);
+        for (int col = 1; col <= 4; ++col) {
+            grid.SetColWidth(col, 1200);
+            grid.SetCol(col);
+            grid.SetText(QString::fromLatin1(headers[col - 1]));
+        }
+        nextRow = 1;
+    }
+
+    QStringList Row(qsizetype row) const {
+        QStringList cells;
+        for (int col = 0; col < 5; ++col) cells << grid.CellText(row, col);
+        return cells;
+    }
+};
+
+QStringList Cells(const RowCells& cells) {
+    QStringList list;
+    for (const auto& cell : cells) list << cell.value_or(QStringLiteral("<none>"));
+    return list;
+}
+
+}  // namespace
+
+class TestLevelling : public QObject {
+    Q_OBJECT
+  private slots:
+    void benchmarkIHEcho_data();
+    void benchmarkIHEcho();
+    void turningPointGHEcho_data();
+    void turningPointGHEcho();
+    void turningPointIHEcho_data();
+    void turningPointIHEcho();
+    void stationGHEcho();
+    void echoesNeverShowInfOrNan();
+
+    void benchmarkRowCells();
+    void turningPointRowCells();
+    void stationRowCells_data();
+    void stationRowCells();
+
+    void oneJob();
+    void benchmarkRecordedWithoutTyping();
+    void turningPointWithoutBacksight();
+    void roundedOnEachCellOnItsOwn();
+    void hugeGroundHeight();
+    void appendWritesOnlyTheGivenCells();
+    void appendScrollsToTheNewRow();
+    void gridDeletedBeforeItScrolls();
+
+    void nextStationNumber_data();
+    void nextStationNumber();
+
+    void gridAppendThenRemoveLeavesTheHeader();
+    void gridCellNeverWrittenIsEmpty();
+    void gridWidthsAgainChangeNothingElse();
+    void fortyThousandRows();
+};
+
+void TestLevelling::benchmarkIHEcho_data() {
+    QTest::addColumn<QString>("gh");
+    QTest::addColumn<QString>("bs");
+    QTest::addColumn<QString>("echo");
+    // clang-format off
+    QTest::newRow("GH 10 BS 1.5") << "10" << "1.5" << "11.5";
+    QTest::newRow("GH 100 BS 1.5") << "100" << "1.5" << "101.5";
+    QTest::newRow("no noise") << "0.1" << "0.2" << "0.3";
+    QTest::newRow("design-time") << "0" << "0" << "0";
+    QTest::newRow("empty boxes") << "" << "" << "0";
+    QTest::newRow("typed while incomplete") << "10" << "" << "10";
+    QTest::newRow("units and grouping") << "1.5m" << "1,500" << "2.5";
+    QTest::newRow("negative BS") << "10" << "-0.5" << "9.5";
+    QTest::newRow("not rounded to three decimals") << "10.0004" << "1.0004" << "11.0008";
+    QTest::newRow("exponent form") << "1E+15" << "0" << "1E+15";
+    QTest::newRow("15 digits") << "1e15" << "1.5" << "1E+15";
+    QTest::newRow("small exponent form") << "0.00001" << "0" << "1E-05";
+    QTest::newRow("overflow saturates") << "1e400" << "1" << kSatText;
+    QTest::newRow("sum overflows") << "1.7e308" << "1.7e308" << kSatText;
+    QTest::newRow("negative sum overflows") << "-1.7e308" << "-1.7e308" << "-" + kSatText;
+    QTest::newRow("saturations cancel") << "1e400" << "-1e400" << "0";
+    // clang-format on
+}
+
+void TestLevelling::benchmarkIHEcho() {
+    QFETCH(QString, gh);
+    QFETCH(QString, bs);
+    QFETCH(QString, echo);
+    QCOMPARE(BenchmarkIHEcho(gh, bs), echo);
+}
+
+void TestLevelling::turningPointGHEcho_data() {
+    QTest::addColumn<double>("currentIH");
+    QTest::addColumn<QString>("fs");
+    QTest::addColumn<QString>("echo");
+    // clang-format off
+    QTest::newRow("FS 2.25") << 11.5 << "2.25" << "9.25";
+    QTest::newRow("walk-through") << 101.5 << "2.25" << "99.25";
+    QTest::newRow("noise removed") << 10.35 << "1.2" << "9.15";
+    QTest::newRow("negative FS raises") << 11.5 << "-0.5" << "12";
+    QTest::newRow("empty FS") << 11.5 << "" << "11.5";
+    QTest::newRow("all zero") << 0.0 << "0" << "0";
+    QTest::newRow("difference overflows") << kSaturatedMagnitude << "-1e400" << kSatText;
+    QTest::newRow("negative difference overflows") << -kSaturatedMagnitude << "1e400"
+                                                   << "-" + kSatText;
+    QTest::newRow("infinite IH") << std::numeric_limits<double>::infinity() << "1" << kSatText;
+    QTest::newRow("NaN IH") << std::numeric_limits<double>::quiet_NaN() << "1" << "0";
+    // clang-format on
+}
+
+void TestLevelling::turningPointGHEcho() {
+    QFETCH(double, currentIH);
+    QFETCH(QString, fs);
+    QFETCH(QString, echo);
+    QCOMPARE(TurningPointGHEcho(currentIH, fs), echo);
+}
+
+void TestLevelling::turningPointIHEcho_data() {
+    QTest::addColumn<QString>("ghCaption");
+    QTest::addColumn<QString>("bs");
+    QTest::addColumn<QString>("echo");
+    // clang-format off
+    QTest::newRow("BS 1.1") << "9.25" << "1.1" << "10.35";
+    QTest::newRow("walk-through") << "99.25" << "1.1" << "100.35";
+    QTest::newRow("design-time GH") << "0" << "1.1" << "1.1";
+    QTest::newRow("exponent form GH") << "1E+15" << "0" << "1E+15";
+    QTest::newRow("saturated GH") << kSatText << "1e400" << kSatText;
+    // clang-format on
+}
+
+void TestLevelling::turningPointIHEcho() {
+    QFETCH(QString, ghCaption);
+    QFETCH(QString, bs);
+    QFETCH(QString, echo);
+    QCOMPARE(TurningPointIHEcho(ghCaption, bs), echo);
+}
+
+void TestLevelling::stationGHEcho() {
+    QCOMPARE(StationGHEcho(10.35, QStringLiteral("1.2")), QStringLiteral("9.15"));
+    QCOMPARE(StationGHEcho(100.35, QStringLiteral("1.2")), QStringLiteral("99.15"));
+    QCOMPARE(StationGHEcho(10.35, QString()), QStringLiteral("10.35"));
+    QCOMPARE(StationGHEcho(-kSaturatedMagnitude, QStringLiteral("1e400")), "-" + kSatText);
+}
+
+void TestLevelling::echoesNeverShowInfOrNan() {
+    const QStringList texts = {
+        "1e400",  "-1e400",      "1.7976931348623157e308", "-1e308", "0", "nan", "inf", "1e-400",
+        kSatText, "-" + kSatText};
+    const double ihs[] = {0.0,
+                          kSaturatedMagnitude,
+                          -kSaturatedMagnitude,
+                          std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(),
+                          std::numeric_limits<double>::quiet_NaN()};
+    auto check = [](const QString& echo) {
+        QVERIFY2(!echo.contains(QLatin1String("inf"), Qt::CaseInsensitive) &&
+                     !echo.contains(QLatin1String("nan"), Qt::CaseInsensitive),
+                 qPrintable(echo));
+        QVERIFY2(std::isfinite(ParseLeadingNumber(echo)), qPrintable(echo));
+    };
+    for (const QString& a : texts) {
+        for (const QString& b : texts) {
+            check(BenchmarkIHEcho(a, b));
+            check(TurningPointIHEcho(a, b));
+        }
+        for (double ih : ihs) {
+            check(TurningPointGHEcho(ih, a));
+            check(StationGHEcho(ih, a));
+        }
+    }
+}
+
+void TestLevelling::benchmarkRowCells() {
+    const RowCells cells = BenchmarkRow(QStringLiteral("  BM 1 "), QStringLiteral("1.5"),
+                                        QStringLiteral("11.5"), QStringLiteral("10"));
+    QCOMPARE(Cells(cells), QStringList({"  BM 1 ", "1.500", "11.500", "<none>", "10.000"}));
+}
+
+void TestLevelling::turningPointRowCells() {
+    const RowCells cells =
+        TurningPointRow(QStringLiteral("TP1"), QStringLiteral("1.1"), QStringLiteral("10.35"),
+                        QStringLiteral("2.25"), QStringLiteral("9.25"));
+    QCOMPARE(Cells(cells), QStringList({"TP1", "1.100", "10.350", "2.250", "9.250"}));
+}
+
+void TestLevelling::stationRowCells_data() {
+    QTest::addColumn<QString>("no");
+    QTest::addColumn<QString>("fs");
+    QTest::addColumn<QString>("gh");
+    QTest::addColumn<QStringList>("cells");
+    // clang-format off
+    QTest::newRow("No. 5") << "5" << "1.2" << "9.15"
+                           << QStringList({"5", "<none>", "<none>", "1.200", "9.150"});
+    QTest::newRow("No. 2.5") << "2.5" << "1" << "1"
+                             << QStringList({"2.5", "<none>", "<none>", "1.000", "1.000"});
+    QTest::newRow("No. 007") << "007" << "0" << "0"
+                             << QStringList({"7", "<none>", "<none>", "0.000", "0.000"});
+    QTest::newRow("empty No.") << "" << "0" << "0"
+                               << QStringList({"0", "<none>", "<none>", "0.000", "0.000"});
+    QTest::newRow("No. not a number") << "abc" << "0" << "0"
+                                      << QStringList({"0", "<none>", "<none>", "0.000", "0.000"});
+    QTest::newRow("No. overflow") << "1e400" << "0" << "0"
+                                  << QStringList({kSatText, "<none>", "<none>", "0.000", "0.000"});
+    QTest::newRow("No. with exponent") << "1e15" << "0" << "0"
+                                       << QStringList({"1E+15", "<none>", "<none>", "0.000",
+                                                       "0.000"});
+    // clang-format on
+}
+
+void TestLevelling::stationRowCells() {
+    QFETCH(QString, no);
+    QFETCH(QString, fs);
+    QFETCH(QString, gh);
+    QFETCH(QStringList, cells);
+    QCOMPARE(Cells(StationRow(no, fs, gh)), cells);
+}
+
+// The worked example: benchmark, turning point, station, each echoed, carried on and recorded.
+void TestLevelling::oneJob() {
+    FieldBook book;
+
+    const QString ih = BenchmarkIHEcho(QStringLiteral("10"), QStringLiteral("1.5"));
+    QCOMPARE(ih, QStringLiteral("11.5"));
+    double currentIH = ParseLeadingNumber(ih);
+    QCOMPARE(currentIH, 11.5);
+    AppendFieldBookRow(
+        book.grid, book.nextRow,
+        BenchmarkRow(QStringLiteral("BM"), QStringLiteral("1.5"), ih, QStringLiteral("10")));
+    QCOMPARE(book.nextRow, qsizetype(2));
+    QCOMPARE(book.grid.Rows(), qsizetype(2));
+    QCOMPARE(book.Row(1), QStringList({"BM", "1.500", "11.500", "", "10.000"}));
+
+    const QString tpGH = TurningPointGHEcho(currentIH, QStringLiteral("2.25"));
+    QCOMPARE(tpGH, QStringLiteral("9.25"));
+    const QString tpIH = TurningPointIHEcho(tpGH, QStringLiteral("1.1"));
+    QCOMPARE(tpIH, QStringLiteral("10.35"));
+    currentIH = ParseLeadingNumber(tpIH);
+    QCOMPARE(currentIH, 10.35);
+    AppendFieldBookRow(book.grid, book.nextRow,
+                       TurningPointRow(QStringLiteral("TP1"), QStringLiteral("1.1"), tpIH,
+                                       QStringLiteral("2.25"), tpGH));
+    QCOMPARE(book.nextRow, qsizetype(3));
+    QCOMPARE(book.Row(2), QStringList({"TP1", "1.100", "10.350", "2.250", "9.250"}));
+
+    const QString stGH = StationGHEcho(currentIH, QStringLiteral("1.2"));
+    QCOMPARE(stGH, QStringLiteral("9.15"));
+    AppendFieldBookRow(book.grid, book.nextRow,
+                       StationRow(QStringLiteral("5"), QStringLiteral("1.2"), stGH));
+    QCOMPARE(NextStationNumberAfter(QStringLiteral("5")), qint16(6));
+    QCOMPARE(currentIH, 10.35);
+    QCOMPARE(book.Row(3), QStringList({"5", "", "", "1.200", "9.150"}));
+
+    AppendFieldBookRow(book.grid, book.nextRow,
+                       StationRow(QStringLiteral("2.5"), QStringLiteral("1"),
+                                  StationGHEcho(currentIH, QStringLiteral("1"))));
+    QCOMPARE(book.Row(4), QStringList({"2.5", "", "", "1.000", "9.350"}));
+    QCOMPARE(NextStationNumberAfter(QStringLiteral("2.5")), qint16(3));
+
+    QCOMPARE(book.nextRow, qsizetype(5));
+    QCOMPARE(book.grid.Rows(), book.nextRow);
+    QCOMPARE(book.Row(0), QStringList({"", "BS", "IH", "FS", "GH"}));
+    for (int col = 1; col <= 4; ++col) QCOMPARE(book.grid.ColWidth(col), 1200);
+}
+
+void TestLevelling::benchmarkRecordedWithoutTyping() {
+    FieldBook book;
+    const QString designEcho = QStringLiteral("0");
+    AppendFieldBookRow(
+        book.grid, book.nextRow,
+        BenchmarkRow(QString(), QStringLiteral("0"), designEcho, QStringLiteral("0")));
+    QCOMPARE(book.Row(1), QStringList({"", "0.000", "0.000", "", "0.000"}));
+    QCOMPARE(ParseLeadingNumber(designEcho), 0.0);
+}
+
+void TestLevelling::turningPointWithoutBacksight() {
+    FieldBook book;
+    const QString gh = TurningPointGHEcho(11.5, QStringLiteral("2.25"));
+    const QString ihNeverComputed = QStringLiteral("0");
+    AppendFieldBookRow(book.grid, book.nextRow,
+                       TurningPointRow(QStringLiteral("TP"), QStringLiteral("0"), ihNeverComputed,
+                                       QStringLiteral("2.25"), gh));
+    QCOMPARE(book.Row(1), QStringList({"TP", "0.000", "0.000", "2.250", "9.250"}));
+}
+
+void TestLevelling::roundedOnEachCellOnItsOwn() {
+    FieldBook book;
+    const QString ih = BenchmarkIHEcho(QStringLiteral("10.0004"), QStringLiteral("1.0004"));
+    AppendFieldBookRow(book.grid, book.nextRow,
+                       BenchmarkRow(QStringLiteral("BM"), QStringLiteral("1.0004"), ih,
+                                    QStringLiteral("10.0004")));
+    QCOMPARE(book.Row(1), QStringList({"BM", "1.000", "11.001", "", "10.000"}));
+}
+
+void TestLevelling::hugeGroundHeight() {
+    const QString ih = BenchmarkIHEcho(QStringLiteral("1E+15"), QStringLiteral("0"));
+    QCOMPARE(ih, QStringLiteral("1E+15"));
+    QCOMPARE(ParseLeadingNumber(ih), 1e15);
+    const QString ih2 = BenchmarkIHEcho(QStringLiteral("1.5E+15"), QStringLiteral("2"));
+    QCOMPARE(ih2, QStringLiteral("1.5E+15"));
+    QCOMPARE(ParseLeadingNumber(ih2), 1.5e15);
+
+    FieldBook book;
+    AppendFieldBookRow(
+        book.grid, book.nextRow,
+        BenchmarkRow(QStringLiteral("BM"), QStringLiteral("0"), ih, QStringLiteral("1E+15")));
+    QCOMPARE(book.Row(1),
+             QStringList({"BM", "0.000", "1000000000000000.000", "", "1000000000000000.000"}));
+    QCOMPARE(TurningPointGHEcho(ParseLeadingNumber(ih), QStringLiteral("1")),
+             QStringLiteral("999999999999999"));
+}
+
+void TestLevelling::appendWritesOnlyTheGivenCells() {
+    FieldBook book;
+    AppendFieldBookRow(
+        book.grid, book.nextRow,
+        TurningPointRow(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("2"),
+                        QStringLiteral("3"), QStringLiteral("4")));
+    RowCells sparse;
+    sparse[2] = QStringLiteral("x");
+    AppendFieldBookRow(book.grid, book.nextRow, sparse);
+    // Column 0 keeps the "1" the append puts there when a row kind does not write it.
+    QCOMPARE(book.Row(2), QStringList({"1", "", "x", "", ""}));
+    QCOMPARE(book.Row(1), QStringList({"A", "1.000", "2.000", "3.000", "4.000"}));
+    QCOMPARE(book.grid.Row(), qsizetype(2));
+    QCOMPARE(book.grid.Col(), 2);
+}
+
+void TestLevelling::appendScrollsToTheNewRow() {
+    FieldBook book;
+    book.grid.resize(400, 200);
+    book.grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&book.grid));
+    for (int i = 0; i < 200; ++i)
+        AppendFieldBookRow(
+            book.grid, book.nextRow,
+            StationRow(QString::number(i), QStringLiteral("1"), QStringLiteral("1")));
+    QCoreApplication::processEvents();
+    QScrollBar* bar = book.grid.verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+    const QModelIndex last = book.grid.model()->index(int(book.nextRow - 1), 0);
+    QVERIFY(book.grid.viewport()->rect().intersects(book.grid.visualRect(last)));
+}
+
+// The field book screen may be unloaded in the same handler that appended its last row.
+void TestLevelling::gridDeletedBeforeItScrolls() {
+    auto* grid = new Grid;
+    qsizetype nextRow = 1;
+    AppendFieldBookRow(*grid, nextRow,
+                       StationRow(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")));
+    delete grid;
+    QCoreApplication::processEvents();
+    QCOMPARE(nextRow, qsizetype(2));
+}
+
+void TestLevelling::nextStationNumber_data() {
+    QTest::addColumn<QString>("no");
+    QTest::addColumn<int>("next");
+    // clang-format off
+    QTest::newRow("5") << "5" << 6;
+    QTest::newRow("2.5 to even") << "2.5" << 3;
+    QTest::newRow("3.5 to even") << "3.5" << 5;
+    QTest::newRow("-2.5 to even") << "-2.5" << -1;
+    QTest::newRow("-0.5 to even") << "-0.5" << 1;
+    QTest::newRow("0") << "0" << 1;
+    QTest::newRow("-1") << "-1" << 0;
+    QTest::newRow("007") << "007" << 8;
+    QTest::newRow("surrounding spaces") << " 5 " << 6;
+    QTest::newRow("trailing text") << "12abc" << 13;
+    QTest::newRow("empty") << "" << 1;
+    QTest::newRow("not a number") << "abc" << 1;
+    QTest::newRow("32765") << "32765" << 32766;
+    QTest::newRow("32766") << "32766" << 32767;
+    QTest::newRow("32767 stays at the top") << "32767" << 32767;
+    QTest::newRow("32767.5") << "32767.5" << 32767;
+    QTest::newRow("99999") << "99999" << 32767;
+    QTest::newRow("-32768") << "-32768" << -32767;
+    QTest::newRow("-32768.5") << "-32768.5" << -32767;
+    QTest::newRow("-40000") << "-40000" << -32767;
+    QTest::newRow("1e400") << "1e400" << 32767;
+    QTest::newRow("-1e400") << "-1e400" << -32767;
+    QTest::newRow("1e-400") << "1e-400" << 1;
+    // clang-format on
+}
+
+void TestLevelling::nextStationNumber() {
+    QFETCH(QString, no);
+    QFETCH(int, next);
+    QCOMPARE(int(NextStationNumberAfter(no)), next);
+}
+
+void TestLevelling::gridAppendThenRemoveLeavesTheHeader() {
+    FieldBook book;
+    const QStringList header = book.Row(0);
+    AppendFieldBookRow(book.grid, book.nextRow,
+                       StationRow(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")));
+    QCOMPARE(book.grid.Rows(), qsizetype(2));
+    QVERIFY(book.grid.RemoveItem(1));
+    QCOMPARE(book.grid.Rows(), qsizetype(1));
+    QCOMPARE(book.Row(0), header);
+    QVERIFY(!book.grid.RemoveItem(1));
+}
+
+void TestLevelling::gridCellNeverWrittenIsEmpty() {
+    FieldBook book;
+    AppendFieldBookRow(book.grid, book.nextRow,
+                       StationRow(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")));
+    // Reading goes through the selected cell: row, column, text.
+    book.grid.SetRow(1);
+    book.grid.SetCol(2);
+    QCOMPARE(book.grid.Text(), QString());
+    QVERIFY(book.grid.Text().isEmpty());
+    book.grid.SetCol(0);
+    QCOMPARE(book.grid.Text(), QStringLiteral("1"));
+    book.grid.SetRow(0);
+    book.grid.SetCol(0);
+    QCOMPARE(book.grid.Text(), QString());
+}
+
+void TestLevelling::gridWidthsAgainChangeNothingElse() {
+    FieldBook book;
+    for (int i = 0; i < 3; ++i)
+        AppendFieldBookRow(
+            book.grid, book.nextRow,
+            TurningPointRow(QString::number(i), QStringLiteral("1"), QStringLiteral("2"),
+                            QStringLiteral("3"), QStringLiteral("4")));
+    book.grid.SetRow(2);
+    book.grid.SetCol(3);
+    QList<QStringList> before;
+    for (qsizetype r = 0; r < book.grid.Rows(); ++r) before << book.Row(r);
+    const int col0Width = book.grid.ColWidth(0);
+
+    for (int col = 1; col <= 4; ++col) book.grid.SetColWidth(col, 1200);
+    for (int col = 1; col <= 4; ++col) QCOMPARE(book.grid.ColWidth(col), 1200);
+    book.grid.SetColWidth(2, 2400);
+    QCOMPARE(book.grid.ColWidth(2), 2400);
+
+    QList<QStringList> after;
+    for (qsizetype r = 0; r < book.grid.Rows(); ++r) after << book.Row(r);
+    QCOMPARE(after, before);
+    QCOMPARE(book.grid.Rows(), qsizetype(4));
+    QCOMPARE(book.grid.Row(), qsizetype(2));
+    QCOMPARE(book.grid.Col(), 3);
+    QCOMPARE(book.grid.ColWidth(0), col0Width);
+}
+
+// Past 32767 rows nothing wraps, and appending does not slow down as the field book grows.
+void TestLevelling::fortyThousandRows() {
+    FieldBook book;
+    book.grid.resize(600, 400);
+    book.grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&book.grid));
+
+    constexpr int kRows = 40'000;
+    constexpr int kBatch = 2'000;
+    qint64 firstBatchNs = 0;
+    qint64 lastBatchNs = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 1; i <= kRows; ++i) {
+        AppendFieldBookRow(
+            book.grid, book.nextRow,
+            StationRow(QString::number(i), QStringLiteral("1.2"), QStringLiteral("9.15")));
+        if (i == kBatch)
+            firstBatchNs = timer.nsecsElapsed();
+        if (i == kRows - kBatch)
+            timer.restart();
+    }
+    lastBatchNs = timer.nsecsElapsed();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(book.nextRow, qsizetype(kRows + 1));
+    QCOMPARE(book.grid.Rows(), qsizetype(kRows + 1));
+    QCOMPARE(book.Row(kRows), QStringList({"40000", "", "", "1.200", "9.150"}));
+    QCOMPARE(book.Row(32768), QStringList({"32768", "", "", "1.200", "9.150"}));
+    QCOMPARE(book.Row(1), QStringList({"1", "", "", "1.200", "9.150"}));
+    QCOMPARE(book.Row(0), QStringList({"", "BS", "IH", "FS", "GH"}));
+    QCOMPARE(book.grid.model()->rowCount(), kRows + 1);
+    QCOMPARE(book.grid.verticalScrollBar()->value(), book.grid.verticalScrollBar()->maximum());
+
+    qInfo("first %d appends: %lld ms, last %d appends: %lld ms", kBatch, firstBatchNs / 1'000'000,
+          kBatch, lastBatchNs / 1'000'000);
+    // Generous: only a cost that grows with the table (quadratic in total) fails this.
+    QVERIFY2(lastBatchNs < 5 * firstBatchNs + 200'000'000,
+             "appending slows down as the field book grows");
+}
+
+QTEST_MAIN(TestLevelling)
+#include "tst_levelling.moc"
