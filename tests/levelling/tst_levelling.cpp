@@ -1,6 +1,5 @@
 // The levelling arithmetic: the echoes, the three row kinds recorded into a real field book grid
 // through AppendFieldBookRow, the next station number, and the grid behaviour recording relies on.
-#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTest>
 #include <cmath>
@@ -468,7 +467,8 @@ void TestLevelling::gridWidthsAgainChangeNothingElse() {
     QCOMPARE(book.grid.ColWidth(0), col0Width);
 }
 
-// Past 32767 rows nothing wraps, and appending does not slow down as the field book grows.
+// Past 32767 rows nothing wraps, and the newest row is scrolled into view. (How the cost of an
+// append behaves as the book grows is measured by the benchmarks, not here.)
 void TestLevelling::fortyThousandRows() {
     FieldBook book;
     book.grid.resize(600, 400);
@@ -476,21 +476,11 @@ void TestLevelling::fortyThousandRows() {
     QVERIFY(QTest::qWaitForWindowExposed(&book.grid));
 
     constexpr int kRows = 40'000;
-    constexpr int kBatch = 2'000;
-    qint64 firstBatchNs = 0;
-    qint64 lastBatchNs = 0;
-    QElapsedTimer timer;
-    timer.start();
     for (int i = 1; i <= kRows; ++i) {
         AppendFieldBookRow(
             book.grid, book.nextRow,
             StationRow(QString::number(i), QStringLiteral("1.2"), QStringLiteral("9.15")));
-        if (i == kBatch)
-            firstBatchNs = timer.nsecsElapsed();
-        if (i == kRows - kBatch)
-            timer.restart();
     }
-    lastBatchNs = timer.nsecsElapsed();
     QCoreApplication::processEvents();
 
     QCOMPARE(book.nextRow, qsizetype(kRows + 1));
@@ -501,12 +491,6 @@ void TestLevelling::fortyThousandRows() {
     QCOMPARE(book.Row(0), QStringList({"", "BS", "IH", "FS", "GH"}));
     QCOMPARE(book.grid.model()->rowCount(), kRows + 1);
     QCOMPARE(book.grid.verticalScrollBar()->value(), book.grid.verticalScrollBar()->maximum());
-
-    qInfo("first %d appends: %lld ms, last %d appends: %lld ms", kBatch, firstBatchNs / 1'000'000,
-          kBatch, lastBatchNs / 1'000'000);
-    // Generous: only a cost that grows with the table (quadratic in total) fails this.
-    QVERIFY2(lastBatchNs < 5 * firstBatchNs + 200'000'000,
-             "appending slows down as the field book grows");
 }
 
 QTEST_MAIN(TestLevelling)
