@@ -4,8 +4,12 @@
 #include <QPushButton>
 
 #include "fieldbook/form7.h"
-#include "shell/program.h"
+#include "files/ldbfile.h"
+#include "platform/commondialog.h"
+#include "platform/grid.h"
+#include "platform/progresswindow.h"
 #include "shell/definitions.h"
+#include "shell/program.h"
 
 namespace kovanta {
 
@@ -54,7 +58,8 @@ Form5::Form5(Program& program) : Form(program, kId, Form5Definition()) {
 }
 
 void Form5::Back() {
-    if (Form7* book = program().loaded<Form7>()) book->RestoreEntering();
+    if (Form7* book = program().loaded<Form7>())
+        book->RestoreEntering();
     program().Show(ScreenId::Form4);
     program().Unload(kId);
 }
@@ -64,6 +69,29 @@ void Form5::End() {
     program().Show(ScreenId::Form6);
 }
 
-void Form5::Save() {}
+void Form5::Save() {
+    Program& p = program();
+    auto* dialog = Control<CommonDialog>("CommonDialog1");
+    dialog->Filter = QStringLiteral("Level Database(*.ldb)|*.ldb");
+    dialog->FilterIndex = 2;
+    dialog->FileName = p.JobName;
+    if (!dialog->ShowSave()) {
+        p.MsgBox(QStringLiteral("保存しないんですか？"), this);
+        return;
+    }
+    Form7* book = p.loaded<Form7>();
+    if (!book) return;
+    LdbSaveResult result;
+    {
+        ProgressWindow progress(this, QStringLiteral("保存しています…"));
+        result = SaveLevelDatabase(dialog->FileName, book->Grid1(), p.NextRow,
+                                   [&progress](qsizetype done, qsizetype total) {
+                                       return progress.Update(done, total);
+                                   });
+    }
+    // Anything short of a complete, verified file is said plainly, with whether an existing
+    // file was left as it was.
+    if (!result.Ok() && !result.message.isEmpty()) p.MsgBox(result.message, this);
+}
 
 }  // namespace kovanta

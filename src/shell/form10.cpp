@@ -4,7 +4,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "fieldbook/form8.h"
+#include "files/ldbfile.h"
+#include "platform/commondialog.h"
 #include "platform/formsengine.h"
+#include "platform/grid.h"
+#include "platform/progresswindow.h"
 #include "shell/program.h"
 #include "shell/definitions.h"
 
@@ -97,6 +102,42 @@ void Form10::Start() {
 
 void Form10::End() { program().End(); }
 
-void Form10::Open() {}
+void Form10::Open() {
+    Program& p = program();
+    auto* dialog = Control<CommonDialog>("CommonDialog1");
+    dialog->Filter = QStringLiteral("Level Database(*.ldb)|*.ldb");
+    dialog->FilterIndex = 2;
+    if (!dialog->ShowOpen()) return;
+    p.JobName = dialog->FileName;
+
+    LdbOpenResult result;
+    {
+        ProgressWindow progress(this, QStringLiteral("読み込んでいます…"));
+        result = OpenLevelDatabase(p.JobName, [&progress](qsizetype done, qsizetype total) {
+            return progress.Update(done, total);
+        });
+    }
+    if (result.status == LdbOpenStatus::Cancelled) return;
+    if (!result.HasRecords()) {
+        // Nothing to show: the main screen stays as it was, and the user is told why.
+        p.MsgBox(result.message, this);
+        return;
+    }
+
+    // A fresh viewer every time, holding exactly the records read and no row more.
+    p.Unload(ScreenId::Form8);
+    auto* viewer = static_cast<Form8*>(p.Show(ScreenId::Form8));
+    if (!viewer) return;
+    p.ViewerNextRow = result.Records();
+    GridModel* rows = viewer->Grid1().Model();
+    rows->RemoveRow(0);
+    rows->AppendRows(std::move(result.cells));
+
+    QStringList notes;
+    if (!result.message.isEmpty()) notes << result.message;
+    if (!result.warning.isEmpty()) notes << result.warning;
+    p.Unload(kId);
+    if (!notes.isEmpty()) p.MsgBox(notes.join(QLatin1Char('\n')), viewer);
+}
 
 }  // namespace kovanta
