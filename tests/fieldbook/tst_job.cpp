@@ -1,0 +1,520 @@
+// A whole levelling job through the real screens: typed key by key, buttons clicked, the field
+// book and the echoes checked at every step.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+#include "jobsteps.h"
+#include "platform/formsengine.h"
+#include "shell/program.h"
+#include "testsupport.h"
+
+using namespace kovanta;
+using namespace kovanta::test;
+
+namespace {
+
+const QString kHeader = QStringLiteral("|BS|IH|FS|GH");
+
+// The one screen among the job's entry screens and the main screen that is loaded, 0 if none or
+// several are.
+int OnlyEntryScreen(const Program& p) {
+    int found = 0;
+    for (ScreenId id : {ScreenId::Form2, ScreenId::Form3, ScreenId::Form4, ScreenId::Form10}) {
+        if (!p.IsLoaded(id))
+            continue;
+        if (found)
+            return 0;
+        found = static_cast<int>(id);
+    }
+    return found;
+}
+
+// The keyboard focus moves on with Tab, from the control that holds it.
+void PressTab() {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+}
+
+// Types into whatever holds the keyboard focus.
+void TypeIntoFocus(const QString& text) {
+    Type(QApplication::focusWidget(), text);
+}
+
+// The name of the control that holds the keyboard focus (a combo box for its edit field, the
+// tab control for its strip).
+QString FocusedName() {
+    QWidget* w = QApplication::focusWidget();
+    while (w && (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_"))))
+        w = w->parentWidget();
+    return w ? w->objectName() : QString();
+}
+
+}  // namespace
+
+class JobTest : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void oneJobStepByStep();
+    void oneJobByKeyboardAlone();
+    void firstBoxTakesWhatIsTyped_data();
+    void firstBoxTakesWhatIsTyped();
+    void benchmarkRecordedAtOnce_data();
+    void benchmarkRecordedAtOnce();
+    void recordedAsTheEchoesStand_data();
+    void recordedAsTheEchoesStand();
+    void benchmarkNameRecordedExactly_data();
+    void benchmarkNameRecordedExactly();
+    void turningPointBsBoxWaitsForTheFs();
+    void turningPointFsChangedAfterBsKeepsTheOldIH();
+    void fsButtonRecordsNothing();
+    void backAbandonsTheJob();
+};
+
+void JobTest::oneJobStepByStep() {
+    Session s;
+    Program& p = s.program;
+    Form* main = p.Show(ScreenId::Form10);
+
+    // START with a job name: the field book with its header, the benchmark screen beside it.
+    ChooseNewJobPage(main);
+    QCOMPARE(main->findChild<TabControl*>("SSTab1")->CurrentPage(), 0);
+    Enter(main, "Text1", QStringLiteral("survey1"));
+    Click(main, "SSCommand2");
+    Flush();
+    QVERIFY(!p.IsLoaded(ScreenId::Form10));
+    QCOMPARE(p.JobName, QStringLiteral("survey1"));
+    Form* book = p.Loaded(ScreenId::Form7);
+    QVERIFY(book && book->isVisible());
+    QCOMPARE(FieldBook(p), QStringList{kHeader});
+    QCOMPARE(p.NextRow, 1);
+    QCOMPARE(Caption(book, "Label3"), QStringLiteral("survey1"));
+    Form* bench = p.Loaded(ScreenId::Form3);
+    QVERIFY(bench && bench->isVisible());
+    QCOMPARE(Caption(bench, "Label3"), QStringLiteral("survey1"));
+    QCOMPARE(Caption(bench, "Label6"), QStringLiteral("0"));
+
+    // Benchmark: the IH echo follows every keystroke in either box.
+    Enter(bench, "Combo1", QStringLiteral("KBM"));
+    QCOMPARE(EchoTrail(bench, "Text1", "Label6", QStringLiteral("100")),
+             (QStringList{"0", "1", "10", "100"}));
+    QCOMPARE(EchoTrail(bench, "Text2", "Label6", QStringLiteral("1.5")),
+             (QStringList{"100", "101", "101", "101.5"}));
+    Click(bench, "SSCommand3");  // NEXT TP→
+    Flush();
+    QCOMPARE(p.CurrentIH, 101.5);
+    QCOMPARE(FieldBook(p), (QStringList{kHeader, "KBM|1.500|101.500||100.000"}));
+    QCOMPARE(p.NextRow, 2);
+    QCOMPARE(OnlyEntryScreen(p), 2);
+
+    // Turning point: the FS gives the GH and opens the BS box; the BS gives the new IH.
+    Form* tp = p.Loaded(ScreenId::Form2);
+    QVERIFY(tp->isVisible());
+    QCOMPARE(Caption(tp, "Label3"), QStringLiteral("survey1"));
+    QCOMPARE(Caption(tp, "Label8"), QStringLiteral("0"));
+    QCOMPARE(Caption(tp, "Label7"), QStringLiteral("0"));
+    QVERIFY(!tp->Control<QLineEdit>("Text1")->isEnabled());
+    Enter(tp, "Combo1", QStringLiteral("TP1"));
+    QCOMPARE(EchoTrail(tp, "Text2", "Label8", QStringLiteral("2.25")),
+             (QStringList{"101.5", "99.5", "99.5", "99.3", "99.25"}));
+    QVERIFY(tp->Control<QLineEdit>("Text1")->isEnabled());
+    QCOMPARE(Caption(tp, "Label7"), QStringLiteral("0"));
+    QCOMPARE(EchoTrail(tp, "Text1", "Label7", QStringLiteral("1.1")),
+             (QStringList{"99.25", "100.25", "100.25", "100.35"}));
+    Click(tp, "SSCommand1");  // NEXT→
+    Flush();
+    QCOMPARE(p.CurrentIH, 100.35);
+    QCOMPARE(FieldBook(p), (QStringList{kHeader, "KBM|1.500|101.500||100.000",
+                                        "TP1|1.100|100.350|2.250|99.250"}));
+    QCOMPARE(OnlyEntryScreen(p), 4);
+
+    // Station: proposed number 0, the GH echo from the current IH.
+    Form* station = p.Loaded(ScreenId::Form4);
+    QVERIFY(station->isVisible());
+    QCOMPARE(Caption(station, "Label3"), QStringLiteral("survey1"));
+    QCOMPARE(Caption(station, "Text2"), QStringLiteral("0"));
+    QCOMPARE(Caption(station, "Label6"), QStringLiteral("0"));
+    QCOMPARE(EchoTrail(station, "Text1", "Label6", QStringLiteral("1.2")),
+             (QStringList{"100.35", "99.35", "99.35", "99.15"}));
+    Click(station, "SSCommand1");  // NEXT→
+    Flush();
+    const QStringList recorded{kHeader, "KBM|1.500|101.500||100.000",
+                               "TP1|1.100|100.350|2.250|99.250", "0|||1.200|99.150"};
+    QCOMPARE(FieldBook(p), recorded);
+    QCOMPARE(p.NextRow, 4);
+    QCOMPARE(p.NextStationNo, 1);
+    QCOMPARE(p.CurrentIH, 100.35);
+    QCOMPARE(OnlyEntryScreen(p), 4);
+    station = p.Loaded(ScreenId::Form4);
+    QCOMPARE(Caption(station, "Text2"), QStringLiteral("1"));
+    QCOMPARE(Caption(station, "Text1"), QStringLiteral("0"));
+    QCOMPARE(Caption(station, "Label6"), QStringLiteral("0"));
+
+    // FINISH: the buttons go, the entry screen goes, the finish screen comes.
+    Click(book, "SSCommand1");
+    Flush();
+    QVERIFY(!book->Control<QWidget>("Frame1")->isVisible());
+    QVERIFY(!book->Control<QWidget>("SSCommand1")->isVisible());
+    QVERIFY(!book->Control<QWidget>("SSCommand2")->isVisible());
+    QCOMPARE(OnlyEntryScreen(p), 0);
+    QVERIFY(!p.IsLoaded(ScreenId::Form4));
+    Form* finish = p.Loaded(ScreenId::Form5);
+    QVERIFY(finish && finish->isVisible());
+    QCOMPARE(FieldBook(p), recorded);
+
+    // END, then YES: the job is gone and the main screen is back as at its first showing.
+    Click(finish, "SSCommand3");
+    Flush();
+    QVERIFY(!p.IsLoaded(ScreenId::Form5));
+    Form* confirm = p.Loaded(ScreenId::Form6);
+    QVERIFY(confirm && confirm->isVisible());
+    Click(confirm, "SSCommand1");
+    Flush();
+    QVERIFY(!p.IsLoaded(ScreenId::Form6));
+    QVERIFY(!p.IsLoaded(ScreenId::Form7));
+    main = p.Loaded(ScreenId::Form10);
+    QVERIFY(main && main->isVisible());
+    QCOMPARE(Caption(main, "Text1"), QString());
+    QCOMPARE(main->findChild<TabControl*>("SSTab1")->CurrentPage(), 1);
+    QCOMPARE(p.NextStationNo, 0);
+    QVERIFY(!p.HasEnded());
+}
+
+void JobTest::oneJobByKeyboardAlone() {
+    // Tab moves on, Space presses the focused button, the arrow keys turn the tab pages.
+    Session s;
+    Program& p = s.program;
+    Form* main = p.Show(ScreenId::Form10);
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    QCOMPARE(FocusedName(), QStringLiteral("SSTab1"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    QCOMPARE(main->findChild<TabControl*>("SSTab1")->CurrentPage(), 0);
+    PressTab();
+    QCOMPARE(FocusedName(), QStringLiteral("Text1"));
+    TypeIntoFocus(QStringLiteral("keys"));
+    PressTab();  // END comes before START
+    QCOMPARE(FocusedName(), QStringLiteral("SSCommand1"));
+    PressTab();
+    QCOMPARE(FocusedName(), QStringLiteral("SSCommand2"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    Flush();
+    QCOMPARE(p.JobName, QStringLiteral("keys"));
+
+    // Benchmark: name, BS, GH, then NEXT TP→.
+    Form* bench = p.Loaded(ScreenId::Form3);
+    QVERIFY(bench);
+    QVERIFY(QTest::qWaitForWindowActive(bench));
+    QCOMPARE(FocusedName(), QStringLiteral("Combo1"));
+    TypeIntoFocus(QStringLiteral("BM"));
+    PressTab();
+    QCOMPARE(FocusedName(), QStringLiteral("Text2"));
+    TypeIntoFocus(QStringLiteral("1.5"));  // the box's "0" is selected on the way in
+    PressTab();
+    QCOMPARE(FocusedName(), QStringLiteral("Text1"));
+    TypeIntoFocus(QStringLiteral("100"));
+    QCOMPARE(Caption(bench, "Text2"), QStringLiteral("1.5"));
+    QCOMPARE(Caption(bench, "Text1"), QStringLiteral("100"));
+    QCOMPARE(Caption(bench, "Label6"), QStringLiteral("101.5"));
+    PressTab();
+    QCOMPARE(FocusedName(), QStringLiteral("SSCommand3"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    Flush();
+    QCOMPARE(FieldBook(p), (QStringList{kHeader, "BM|1.500|101.500||100.000"}));
+
+    // Turning point: FS first, then the BS box that it opened, then past FS and TP→ to NEXT→.
+    Form* tp = p.Loaded(ScreenId::Form2);
+    QVERIFY(tp);
+    QVERIFY(QTest::qWaitForWindowActive(tp));
+    QCOMPARE(FocusedName(), QStringLiteral("Text2"));
+    TypeIntoFocus(QStringLiteral("2.25"));  // the box's own text: firstBoxTakesWhatIsTyped
+    QCOMPARE(Caption(tp, "Label8"), QStringLiteral("99.25"));
+    PressTab();
+    QCOMPARE(FocusedName(), QStringLiteral("Text1"));
+    TypeIntoFocus(QStringLiteral("1.1"));
+    QCOMPARE(Caption(tp, "Label7"), QStringLiteral("100.35"));
+    PressTab();
+    PressTab();
+    PressTab();
+    QCOMPARE(FocusedName(), QStringLiteral("SSCommand1"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    Flush();
+
+    // Station: past the proposed number to the FS, then past TP→ to NEXT→.
+    Form* station = p.Loaded(ScreenId::Form4);
+    QVERIFY(station);
+    QVERIFY(QTest::qWaitForWindowActive(station));
+    QCOMPARE(FocusedName(), QStringLiteral("Text2"));
+    PressTab();
+    QCOMPARE(FocusedName(), QStringLiteral("Text1"));
+    TypeIntoFocus(QStringLiteral("1.2"));
+    QCOMPARE(Caption(station, "Text1"), QStringLiteral("1.2"));
+    QCOMPARE(Caption(station, "Label6"), QStringLiteral("99.15"));
+    PressTab();
+    PressTab();
+    QCOMPARE(FocusedName(), QStringLiteral("SSCommand1"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    Flush();
+    QCOMPARE(FieldBook(p), (QStringList{kHeader, "BM|1.500|101.500||100.000",
+                                        "|1.100|100.350|2.250|99.250", "0|||1.200|99.150"}));
+    QCOMPARE(Caption(p.Loaded(ScreenId::Form4), "Text2"), QStringLiteral("1"));
+}
+
+void JobTest::firstBoxTakesWhatIsTyped_data() {
+    // The box that holds the focus when an entry screen opens shows "0" or the proposed number;
+    // a reading typed there at once must replace it, as it does in a box reached with Tab.
+    QTest::addColumn<QString>("benchButton");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("shown");
+    // clang-format off
+    QTest::newRow("turning point FS") << "SSCommand3" << "Text2" << "0";
+    QTest::newRow("station No.")      << "SSCommand1" << "Text2" << "3";
+    // clang-format on
+}
+
+void JobTest::firstBoxTakesWhatIsTyped() {
+    QFETCH(QString, benchButton);
+    QFETCH(QString, box);
+    QFETCH(QString, shown);
+    Session s;
+    Program& p = s.program;
+    StartJob(p, QStringLiteral("first box"));
+    p.NextStationNo = 3;  // as after station 2
+    Click(p.Loaded(ScreenId::Form3), qPrintable(benchButton));
+    Flush();
+    Form* entry = p.Loaded(p.IsLoaded(ScreenId::Form2) ? ScreenId::Form2 : ScreenId::Form4);
+    QVERIFY(QTest::qWaitForWindowActive(entry));
+    QCOMPARE(FocusedName(), box);
+    QCOMPARE(Caption(entry, qPrintable(box)), shown);
+    TypeIntoFocus(QStringLiteral("5"));
+    // Typing 5 gives 50 or 35: a wrong reading or station number, recorded without a sign.
+    QEXPECT_FAIL("", "the box opens with its text unselected, so the typing is added to it",
+                 Continue);
+    QCOMPARE(Caption(entry, qPrintable(box)), QStringLiteral("5"));
+}
+
+void JobTest::benchmarkRecordedAtOnce_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("next");
+    QTest::newRow("NEXT→ to the stations") << "SSCommand1" << 4;
+    QTest::newRow("NEXT TP→ to the turning points") << "SSCommand3" << 2;
+}
+
+void JobTest::benchmarkRecordedAtOnce() {
+    // Nothing typed: the design-time "0" echo is what is recorded, not a sum of the boxes.
+    QFETCH(QString, button);
+    QFETCH(int, next);
+    Session s;
+    s.program.CurrentIH = 42;  // left by an earlier job
+    StartJob(s.program, QStringLiteral("quick"));
+    Click(s.program.Loaded(ScreenId::Form3), qPrintable(button));
+    Flush();
+    QCOMPARE(FieldBook(s.program), (QStringList{kHeader, "|0.000|0.000||0.000"}));
+    QCOMPARE(s.program.CurrentIH, 0.0);
+    QCOMPARE(s.program.NextRow, 2);
+    QCOMPARE(OnlyEntryScreen(s.program), next);
+}
+
+void JobTest::recordedAsTheEchoesStand_data() {
+    // The echo labels change only when a box changes, never when a screen loads; what they
+    // hold at the click is what is recorded. The benchmark is GH 100, BS 1.5 (IH 101.5).
+    QTest::addColumn<QString>("benchButton");  // how the benchmark screen is left
+    QTest::addColumn<QString>("fs");           // typed into the FS box; null: not touched
+    QTest::addColumn<QString>("recordButton");
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<double>("ihAfter");
+    // clang-format off
+    QTest::newRow("station, FS left at 0")
+        << "SSCommand1" << QString() << "SSCommand1" << "0|||0.000|0.000" << 101.5;
+    QTest::newRow("station, FS typed")
+        << "SSCommand1" << "1.2" << "SSCommand2" << "0|||1.200|100.300" << 101.5;
+    QTest::newRow("turning point, nothing typed")
+        << "SSCommand3" << QString() << "SSCommand1" << "|0.000|0.000|0.000|0.000" << 0.0;
+    QTest::newRow("turning point, FS typed, BS never")
+        << "SSCommand3" << "2.25" << "SSCommand2" << "|0.000|0.000|2.250|99.250" << 0.0;
+    // clang-format on
+}
+
+void JobTest::recordedAsTheEchoesStand() {
+    QFETCH(QString, benchButton);
+    QFETCH(QString, fs);
+    QFETCH(QString, recordButton);
+    QFETCH(QString, row);
+    QFETCH(double, ihAfter);
+    Session s;
+    Program& p = s.program;
+    StartJob(p, QStringLiteral("echoes"));
+    Form* bench = p.Loaded(ScreenId::Form3);
+    Enter(bench, "Text1", QStringLiteral("100"));
+    Enter(bench, "Text2", QStringLiteral("1.5"));
+    Click(bench, qPrintable(benchButton));
+    Flush();
+    QCOMPARE(p.CurrentIH, 101.5);
+
+    const bool station = p.IsLoaded(ScreenId::Form4);
+    Form* entry = p.Loaded(station ? ScreenId::Form4 : ScreenId::Form2);
+    QVERIFY(entry);
+    const char* fsBox = station ? "Text1" : "Text2";
+    const QStringList echoes = station ? QStringList{"Label6"} : QStringList{"Label8", "Label7"};
+    for (const QString& echo : echoes) QCOMPARE(Caption(entry, qPrintable(echo)), "0");
+    if (!fs.isNull())
+        Enter(entry, fsBox, fs);
+    Click(entry, qPrintable(recordButton));
+    Flush();
+    QCOMPARE(FieldBook(p).value(2), row);
+    QCOMPARE(p.NextRow, 3);
+    QCOMPARE(p.CurrentIH, ihAfter);
+}
+
+void JobTest::benchmarkNameRecordedExactly_data() {
+    QTest::addColumn<int>("pick");  // item picked from the list; -1: typed
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("recorded");
+    // clang-format off
+    QTest::newRow("仮 picked")   << 2  << QString() << "仮";
+    QTest::newRow("KBM picked")  << 0  << QString() << "KBM";
+    QTest::newRow("仮 typed")    << -1 << "仮"      << "仮";
+    QTest::newRow("BM1 typed")   << -1 << "BM1"     << "BM1";
+    QTest::newRow("spaces kept") << -1 << " BM 2 "  << " BM 2 ";
+    // clang-format on
+}
+
+void JobTest::benchmarkNameRecordedExactly() {
+    QFETCH(int, pick);
+    QFETCH(QString, typed);
+    QFETCH(QString, recorded);
+    Session s;
+    StartJob(s.program, QStringLiteral("names"));
+    Form* bench = s.program.Loaded(ScreenId::Form3);
+    auto* combo = bench->Control<QComboBox>("Combo1");
+    QCOMPARE(combo->currentText(), QString());
+    if (pick >= 0) {
+        // Opened with Alt+Down on its first item, walked with the arrow keys, taken with Enter.
+        QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+        QAbstractItemView* list = combo->view();
+        QTRY_VERIFY(list->isVisible());
+        for (int i = 0; i < pick; ++i) QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_VERIFY(!list->isVisible());
+    } else {
+        Enter(bench, "Combo1", typed);
+    }
+    QCOMPARE(combo->currentText(), recorded);
+    Click(bench, "SSCommand1");
+    Flush();
+    QCOMPARE(FieldBook(s.program).value(1), recorded + "|0.000|0.000||0.000");
+}
+
+void JobTest::turningPointBsBoxWaitsForTheFs() {
+    Session s;
+    Program& p = s.program;
+    StartJob(p, QStringLiteral("bs"));
+    Click(p.Loaded(ScreenId::Form3), "SSCommand3");
+    Flush();
+    Form* tp = p.Loaded(ScreenId::Form2);
+    auto* bs = tp->Control<QLineEdit>("Text1");
+    QVERIFY(!bs->isEnabled());
+    QTest::mouseClick(bs, Qt::LeftButton);
+    QTest::keyClicks(bs, "7");
+    QCOMPARE(bs->text(), QStringLiteral("0"));
+    QCOMPARE(Caption(tp, "Label7"), QStringLiteral("0"));
+
+    // Any change of the FS opens it, even one that only empties the box, and it stays open.
+    Enter(tp, "Text2", QString());
+    QVERIFY(bs->isEnabled());
+    Enter(tp, "Text2", QStringLiteral("0"));
+    QVERIFY(bs->isEnabled());
+    Enter(tp, "Text1", QStringLiteral("7"));
+    QCOMPARE(bs->text(), QStringLiteral("7"));
+    QCOMPARE(Caption(tp, "Label7"), QStringLiteral("7"));  // GH 0 (IH 0 - FS 0) + BS 7
+}
+
+void JobTest::turningPointFsChangedAfterBsKeepsTheOldIH() {
+    Session s;
+    Program& p = s.program;
+    StartJob(p, QStringLiteral("late fs"));
+    Form* bench = p.Loaded(ScreenId::Form3);
+    Enter(bench, "Text1", QStringLiteral("10"));
+    Enter(bench, "Text2", QStringLiteral("1.5"));
+    Click(bench, "SSCommand3");
+    Flush();
+    Form* tp = p.Loaded(ScreenId::Form2);
+    Enter(tp, "Text2", QStringLiteral("2.25"));
+    Enter(tp, "Text1", QStringLiteral("1.1"));
+    QCOMPARE(Caption(tp, "Label8"), QStringLiteral("9.25"));
+    QCOMPARE(Caption(tp, "Label7"), QStringLiteral("10.35"));
+    Enter(tp, "Text2", QStringLiteral("2.5"));
+    QCOMPARE(Caption(tp, "Label8"), QStringLiteral("9"));
+    QCOMPARE(Caption(tp, "Label7"), QStringLiteral("10.35"));
+    Click(tp, "SSCommand2");  // " TP→"
+    Flush();
+    QCOMPARE(FieldBook(p).value(2), QStringLiteral("|1.100|10.350|2.500|9.000"));
+    QCOMPARE(p.CurrentIH, 10.35);
+
+    // " TP→" shows the screen anew, as at its first showing.
+    Form* again = p.Loaded(ScreenId::Form2);
+    QVERIFY(again && again != tp);
+    QCOMPARE(Caption(again, "Combo1"), QString());
+    QCOMPARE(Caption(again, "Text2"), QStringLiteral("0"));
+    QCOMPARE(Caption(again, "Text1"), QStringLiteral("0"));
+    QCOMPARE(Caption(again, "Label8"), QStringLiteral("0"));
+    QCOMPARE(Caption(again, "Label7"), QStringLiteral("0"));
+    QVERIFY(!again->Control<QLineEdit>("Text1")->isEnabled());
+}
+
+void JobTest::fsButtonRecordsNothing() {
+    Session s;
+    Program& p = s.program;
+    StartJob(p, QStringLiteral("skip"));
+    Form* bench = p.Loaded(ScreenId::Form3);
+    Enter(bench, "Text1", QStringLiteral("100"));
+    Enter(bench, "Text2", QStringLiteral("1.5"));
+    Click(bench, "SSCommand3");
+    Flush();
+    Form* tp = p.Loaded(ScreenId::Form2);
+    Enter(tp, "Combo1", QStringLiteral("TP1"));
+    Enter(tp, "Text2", QStringLiteral("2.25"));
+    Enter(tp, "Text1", QStringLiteral("1.1"));
+    Click(tp, "SSCommand3");  // "FS"
+    Flush();
+    QCOMPARE(FieldBook(p), (QStringList{kHeader, "|1.500|101.500||100.000"}));
+    QCOMPARE(p.NextRow, 2);
+    QCOMPARE(p.CurrentIH, 101.5);
+    QCOMPARE(OnlyEntryScreen(p), 4);
+    Form* station = p.Loaded(ScreenId::Form4);
+    Enter(station, "Text1", QStringLiteral("1"));
+    QCOMPARE(Caption(station, "Label6"), QStringLiteral("100.5"));
+}
+
+void JobTest::backAbandonsTheJob() {
+    Session s;
+    Program& p = s.program;
+    StartJob(p, QStringLiteral("first"));
+    QPointer<Form> book = p.Loaded(ScreenId::Form7);
+    Form* bench = p.Loaded(ScreenId::Form3);
+    Enter(bench, "Combo1", QStringLiteral("BM"));
+    Enter(bench, "Text1", QStringLiteral("100"));
+    Enter(bench, "Text2", QStringLiteral("1.5"));
+    Click(bench, "SSCommand2");  // "← BACK"
+    Flush();
+    QVERIFY(!book);
+    QVERIFY(!p.IsLoaded(ScreenId::Form7));
+    QCOMPARE(OnlyEntryScreen(p), 10);
+    QVERIFY(p.Loaded(ScreenId::Form10)->isVisible());
+
+    // A new job starts from an empty field book.
+    StartJob(p, QStringLiteral("second"));
+    Flush();
+    QCOMPARE(FieldBook(p), QStringList{kHeader});
+    QCOMPARE(p.NextRow, 1);
+    QCOMPARE(p.JobName, QStringLiteral("second"));
+    QCOMPARE(OnlyEntryScreen(p), 3);
+    Click(p.Loaded(ScreenId::Form3), "SSCommand1");
+    Flush();
+    QCOMPARE(FieldBook(p), (QStringList{kHeader, "|0.000|0.000||0.000"}));
+}
+
+QTEST_MAIN(JobTest)
+#include "tst_job.moc"

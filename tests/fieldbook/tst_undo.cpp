@@ -1,0 +1,344 @@
+// UNDO on the field book, FINISH and the way back to entry, and the exit confirmation.
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+#include "fieldbook/form7.h"
+#include "jobsteps.h"
+#include "shell/program.h"
+#include "testsupport.h"
+
+using namespace kovanta;
+using namespace kovanta::test;
+
+namespace {
+
+const QString kHeader = QStringLiteral("|BS|IH|FS|GH");
+
+// Which of the given screens are loaded.
+QList<int> LoadedOf(const Program& p, std::initializer_list<ScreenId> ids) {
+    QList<int> loaded;
+    for (ScreenId id : ids) {
+        if (p.IsLoaded(id))
+            loaded << static_cast<int>(id);
+    }
+    return loaded;
+}
+
+// The screens one of which stands beside the field book, or takes its place when it closes.
+QList<int> ScreensBesideTheBook(const Program& p) {
+    return LoadedOf(p, {ScreenId::Form1, ScreenId::Form2, ScreenId::Form3, ScreenId::Form4,
+                        ScreenId::Form5, ScreenId::Form10});
+}
+
+void Undo(Program& p) {
+    Click(p.Loaded(ScreenId::Form7), "SSCommand2");
+    Flush();
+}
+
+}  // namespace
+
+class UndoTest : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void undoLastRow_data();
+    void undoLastRow();
+    void severalUndosInARow();
+    void undoneStationIsProposedOnce();
+    void finishThenBack_data();
+    void finishThenBack();
+    void finishBeforeTheBenchmark();
+    void confirmation();
+};
+
+void UndoTest::undoLastRow_data() {
+    // The field book is built row by row as the entry screens write it; the rows need not add
+    // up, since UNDO reads no cell but the ones it consults. Before UNDO, CurrentIH is 55.5 and
+    // NextStationNo 6, so that every value UNDO leaves alone can be told from one it sets.
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("shown");  // the screen UNDO shows
+    QTest::addColumn<double>("ihAfter");
+    QTest::addColumn<int>("rowsLeft");  // -1: the field book is closed
+    QTest::addColumn<int>("nextRowAfter");
+    QTest::addColumn<int>("stationNoAfter");
+    QTest::addColumn<QString>("proposed");  // the station screen's No. box; "" if not shown
+
+    const QString bench = QStringLiteral("KBM|1.500|101.500||100.000");
+    QTest::newRow("station row") << QStringList{bench, "5|||1.200|100.300"} << 4 << 55.5 << 2 << 2
+                                 << 0 << "6";
+    QTest::newRow("turning point at index 2")
+        << QStringList{bench, "TP1|1.100|100.350|2.250|99.250"} << 4 << 101.5 << 2 << 2 << 6 << "6";
+    QTest::newRow("benchmark row") << QStringList{bench} << 10 << 55.5 << -1 << 1 << 0 << "";
+    QTest::newRow("header only") << QStringList{} << 1 << 55.5 << -1 << 0 << 6 << "";
+    QTest::newRow("turning point after a station")
+        << QStringList{bench, "1|||1.250|98.750", "TP1|1.100|99.850|2.000|98.750"} << 4 << 100.0
+        << 3 << 3 << 6 << "6";
+    QTest::newRow("turning point after a turning point")
+        << QStringList{bench, "TP1|1.100|100.350|2.250|99.250", "TP2|0.900|99.250|2.000|98.350"}
+        << 2 << 100.35 << 3 << 3 << 6 << "";
+    // A field book begun with FINISH and BACK→ has no benchmark row: row 1 is a station.
+    QTest::newRow("turning point at index 2 after a station")
+        << QStringList{"0|||1.200|48.800", "TP1|1.100|48.900|1.000|47.800"} << 4 << 0.0 << 2 << 2
+        << 6 << "6";
+}
+
+void UndoTest::undoLastRow() {
+    QFETCH(QStringList, rows);
+    QFETCH(int, shown);
+    QFETCH(double, ihAfter);
+    QFETCH(int, rowsLeft);
+    QFETCH(int, nextRowAfter);
+    QFETCH(int, stationNoAfter);
+    QFETCH(QString, proposed);
+    Session s;
+    Program& p = s.program;
+    StartJob(p, QStringLiteral("undo"));
+    for (const QString& row : rows) AppendRow(p, row);
+    QCOMPARE(p.NextRow, rows.size() + 1);
+    p.CurrentIH = 55.5;
+    p.NextStationNo = 6;
+    const QStringList before = QStringList{kHeader} + rows;
+    QCOMPARE(FieldBook(p), before);
+
+    Undo(p);
+    QCOMPARE(ScreensBesideTheBook(p), QList<int>{shown});
+    QVERIFY(p.Loaded(static_cast<ScreenId>(shown))->isVisible());
+    QCOMPARE(p.CurrentIH, ihAfter);
+    QCOMPARE(p.NextRow, nextRowAfter);
+    QCOMPARE(p.NextStationNo, stationNoAfter);
+    if (rowsLeft < 0) {
+        QVERIFY(!p.IsLoaded(ScreenId::Form7));
+    } else {
+        QVERIFY(p.IsLoaded(ScreenId::Form7));
+        QCOMPARE(FieldBook(p), before.mid(0, rowsLeft));  // the rows left are untouched
+    }
+    if (!proposed.isEmpty()) {
+        Form* station = p.Loaded(ScreenId::Form4);
+        QCOMPARE(Caption(station, "Text2"), proposed);
+        QCOMPARE(Caption(station, "Text1"), QStringLiteral("0"));
+        QCOMPARE(Caption(station, "Label6"), QStringLiteral("0"));
+    }
+    if (shown == 2) {
+        Form* tp = p.Loaded(ScreenId::Form2);
+        QCOMPARE(Caption(tp, "Text2"), QStringLiteral("0"));
+        QCOMPARE(Caption(tp, "Label8"), QStringLiteral("0"));
+        QVERIFY(!tp->Control<QLineEdit>("Text1")->isEnabled());
+    }
+}
+
+void UndoTest::severalUndosInARow() {
+    // A job entered on the screens: benchmark, two turning points, two stations.
+    Session s;
+    Program& p = s.program;
+    StartJob(p, QStringLiteral("many"));
+    Form* bench = p.Loaded(ScreenId::Form3);
+    Enter(bench, "Combo1", QStringLiteral("KBM"));
+    Enter(bench, "Text1", QStringLiteral("100"));
+    Enter(bench, "Text2", QStringLiteral("1.5"));
+    Click(bench, "SSCommand3");
+    Flush();
+    Form* tp = p.Loaded(ScreenId::Form2);
+    Enter(tp, "Text2", QStringLiteral("2.25"));
+    Enter(tp, "Text1", QStringLiteral("1.1"));
+    Click(tp, "SSCommand2");  // " TP→"
+    Flush();
+    tp = p.Loaded(ScreenId::Form2);
+    Enter(tp, "Text2", QStringLiteral("1"));
+    Enter(tp, "Text1", QStringLiteral("2"));
+    Click(tp, "SSCommand1");  // NEXT→
+    Flush();
+    for (const char* fs : {"1.2", "0.5"}) {
+        Form* station = p.Loaded(ScreenId::Form4);
+        Enter(station, "Text1", QString::fromLatin1(fs));
+        Click(station, "SSCommand1");
+        Flush();
+    }
+    const QStringList book{kHeader,
+                           "KBM|1.500|101.500||100.000",
+                           "|1.100|100.350|2.250|99.250",
+                           "|2.000|101.350|1.000|99.350",
+                           "0|||1.200|100.150",
+                           "1|||0.500|100.850"};
+    QCOMPARE(FieldBook(p), book);
+    QCOMPARE(p.NextStationNo, 2);
+    QCOMPARE(p.CurrentIH, 101.35);
+
+    // Each UNDO takes the bottom row: station, station, turning point, turning point.
+    struct Step {
+        int shown;
+        double ih;
+        const char* proposed;
+    };
+    const Step steps[] = {
+        {4, 101.35, "2"}, {4, 101.35, "0"}, {2, 100.35, nullptr}, {4, 101.5, "0"}};
+    for (int i = 0; i < 4; ++i) {
+        Undo(p);
+        QCOMPARE(FieldBook(p), book.mid(0, book.size() - 1 - i));
+        QCOMPARE(p.NextRow, book.size() - 1 - i);
+        QCOMPARE(ScreensBesideTheBook(p), QList<int>{steps[i].shown});
+        QCOMPARE(p.CurrentIH, steps[i].ih);
+        if (steps[i].proposed) {
+            QCOMPARE(Caption(p.Loaded(ScreenId::Form4), "Text2"),
+                     QString::fromLatin1(steps[i].proposed));
+        }
+    }
+    // Then the benchmark row: the job is abandoned.
+    Undo(p);
+    QVERIFY(!p.IsLoaded(ScreenId::Form7));
+    QCOMPARE(ScreensBesideTheBook(p), QList<int>{10});
+}
+
+void UndoTest::undoneStationIsProposedOnce() {
+    Session s;
+    Program& p = s.program;
+    StartJob(p, QStringLiteral("station 5"));
+    Click(p.Loaded(ScreenId::Form3), "SSCommand1");
+    Flush();
+    Form* station = p.Loaded(ScreenId::Form4);
+    Enter(station, "Text2", QStringLiteral("5"));
+    Enter(station, "Text1", QStringLiteral("1"));
+    Click(station, "SSCommand1");
+    Flush();
+    QCOMPARE(p.NextStationNo, 6);
+    QCOMPARE(FieldBook(p).value(2), QStringLiteral("5|||1.000|-1.000"));
+
+    Undo(p);
+    QCOMPARE(FieldBook(p).size(), 2);
+    QCOMPARE(Caption(p.Loaded(ScreenId::Form4), "Text2"), QStringLiteral("6"));
+    QCOMPARE(p.NextStationNo, 0);
+
+    // Leaving without recording and coming back: the proposal has gone back to 0.
+    Click(p.Loaded(ScreenId::Form4), "SSCommand4");  // "TP"
+    Flush();
+    Click(p.Loaded(ScreenId::Form2), "SSCommand3");  // "FS"
+    Flush();
+    QCOMPARE(Caption(p.Loaded(ScreenId::Form4), "Text2"), QStringLiteral("0"));
+    QCOMPARE(FieldBook(p).size(), 2);
+}
+
+void UndoTest::finishThenBack_data() {
+    QTest::addColumn<int>("before");  // the entry screen open at FINISH
+    QTest::newRow("from the turning points") << 2;
+    QTest::newRow("from the stations") << 4;
+    QTest::newRow("from the benchmark") << 3;
+}
+
+void UndoTest::finishThenBack() {
+    QFETCH(int, before);
+    Session s;
+    Program& p = s.program;
+    StartJob(p, QStringLiteral("back"));
+    if (before != 3) {
+        Form* bench = p.Loaded(ScreenId::Form3);
+        Enter(bench, "Text1", QStringLiteral("100"));
+        Enter(bench, "Text2", QStringLiteral("1.5"));
+        Click(bench, before == 2 ? "SSCommand3" : "SSCommand1");
+        Flush();
+    }
+    p.NextStationNo = 4;
+    const QStringList book = FieldBook(p);
+    const double ih = p.CurrentIH;
+    const qsizetype nextRow = p.NextRow;
+    Form* field = p.Loaded(ScreenId::Form7);
+    const char* buttons[] = {"Frame1", "SSCommand1", "SSCommand2", "SSCommand3"};
+
+    Click(field, "SSCommand1");  // FINISH
+    Flush();
+    QCOMPARE(ScreensBesideTheBook(p), QList<int>{5});
+    for (const char* b : buttons) QVERIFY2(!field->Control<QWidget>(b)->isVisible(), b);
+    QVERIFY(field->isVisible());
+
+    Click(p.Loaded(ScreenId::Form5), "SSCommand4");  // BACK→
+    Flush();
+    QCOMPARE(ScreensBesideTheBook(p), QList<int>{4});
+    for (const char* b : buttons) QVERIFY2(field->Control<QWidget>(b)->isVisible(), b);
+    QCOMPARE(FieldBook(p), book);
+    QCOMPARE(p.CurrentIH, ih);
+    QCOMPARE(p.NextRow, nextRow);
+    QCOMPARE(p.NextStationNo, 4);
+    QCOMPARE(Caption(p.Loaded(ScreenId::Form4), "Text2"), QStringLiteral("4"));
+}
+
+void UndoTest::finishBeforeTheBenchmark() {
+    Session s;
+    Program& p = s.program;
+    // An earlier job leaves its instrument height behind: GH 48.5, BS 1.5.
+    StartJob(p, QStringLiteral("earlier"));
+    Form* bench = p.Loaded(ScreenId::Form3);
+    Enter(bench, "Text1", QStringLiteral("48.5"));
+    Enter(bench, "Text2", QStringLiteral("1.5"));
+    Click(bench, "SSCommand1");
+    Flush();
+    Click(p.Loaded(ScreenId::Form7), "SSCommand1");  // FINISH
+    Flush();
+    Click(p.Loaded(ScreenId::Form5), "SSCommand3");  // END
+    Flush();
+    Click(p.Loaded(ScreenId::Form6), "SSCommand1");  // YES
+    Flush();
+    QCOMPARE(p.CurrentIH, 50.0);
+
+    StartJob(p, QStringLiteral("no benchmark"));
+    Click(p.Loaded(ScreenId::Form7), "SSCommand1");  // FINISH
+    Flush();
+    Click(p.Loaded(ScreenId::Form5), "SSCommand4");  // BACK→
+    Flush();
+    QCOMPARE(ScreensBesideTheBook(p), QList<int>{4});
+    for (const char* fs : {"1.2", "2"}) {
+        Form* station = p.Loaded(ScreenId::Form4);
+        Enter(station, "Text1", QString::fromLatin1(fs));
+        Click(station, "SSCommand1");
+        Flush();
+    }
+    QCOMPARE(FieldBook(p), (QStringList{kHeader, "0|||1.200|48.800", "1|||2.000|48.000"}));
+
+    // UNDO takes them back one by one; with only the header left it shows the splash.
+    Undo(p);
+    QCOMPARE(FieldBook(p), (QStringList{kHeader, "0|||1.200|48.800"}));
+    QCOMPARE(Caption(p.Loaded(ScreenId::Form4), "Text2"), QStringLiteral("2"));
+    Undo(p);
+    QCOMPARE(FieldBook(p), QStringList{kHeader});
+    QCOMPARE(p.NextRow, 1);
+    QCOMPARE(ScreensBesideTheBook(p), QList<int>{4});
+    Undo(p);
+    QVERIFY(!p.IsLoaded(ScreenId::Form7));
+    QCOMPARE(ScreensBesideTheBook(p), QList<int>{1});
+    QCOMPARE(p.CurrentIH, 50.0);
+}
+
+void UndoTest::confirmation() {
+    Session s;
+    Program& p = s.program;
+    StartJob(p, QStringLiteral("ask"));
+    Click(p.Loaded(ScreenId::Form3), "SSCommand1");
+    Flush();
+    const QStringList book = FieldBook(p);
+    Form* field = p.Loaded(ScreenId::Form7);
+    Click(field, "SSCommand1");  // FINISH
+    Flush();
+
+    // END on the finish screen asks; NO comes back to a new finish screen, the job intact.
+    QPointer<Form> finish = p.Loaded(ScreenId::Form5);
+    Click(finish, "SSCommand3");
+    Flush();
+    QVERIFY(!finish);
+    QCOMPARE(LoadedOf(p, {ScreenId::Form5, ScreenId::Form6, ScreenId::Form7}), (QList<int>{6, 7}));
+    Click(p.Loaded(ScreenId::Form6), "SSCommand2");  // NO
+    Flush();
+    QCOMPARE(LoadedOf(p, {ScreenId::Form5, ScreenId::Form6, ScreenId::Form7}), (QList<int>{5, 7}));
+    QVERIFY(p.Loaded(ScreenId::Form5)->isVisible());
+    QCOMPARE(FieldBook(p), book);
+    QVERIFY(!field->Control<QWidget>("Frame1")->isVisible());
+
+    // YES: the job, never saved, is gone without another question.
+    Click(p.Loaded(ScreenId::Form5), "SSCommand3");
+    Flush();
+    Click(p.Loaded(ScreenId::Form6), "SSCommand1");  // YES
+    Flush();
+    QCOMPARE(LoadedOf(p, {ScreenId::Form5, ScreenId::Form6, ScreenId::Form7}), QList<int>{});
+    QCOMPARE(ScreensBesideTheBook(p), QList<int>{10});
+    QVERIFY(s.dialogs.messages.isEmpty());
+    QVERIFY(!p.HasEnded());
+}
+
+QTEST_MAIN(UndoTest)
+#include "tst_undo.moc"

@@ -1,0 +1,229 @@
+// The main screen: START with its three outcomes, the notice screen beside a job, the screen as
+// it comes back after a job, and the two ENDs.
+#include <QApplication>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTest>
+
+#include "jobsteps.h"
+#include "platform/formsengine.h"
+#include "shell/form1.h"
+#include "shell/program.h"
+#include "testsupport.h"
+
+using namespace kovanta;
+using namespace kovanta::test;
+
+namespace {
+
+int Page(QWidget* main) {
+    return main->findChild<TabControl*>("SSTab1")->CurrentPage();
+}
+
+QList<int> LoadedScreens(const Program& p) {
+    QList<int> loaded;
+    for (int id = 1; id <= 10; ++id) {
+        if (p.IsLoaded(static_cast<ScreenId>(id)))
+            loaded << id;
+    }
+    return loaded;
+}
+
+}  // namespace
+
+class MainScreenTest : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void start_data();
+    void start();
+    void startAgainBringsTheOpenNotice();
+    void noticeStaysBesideAJob();
+    void comesBackAsNew_data();
+    void comesBackAsNew();
+    void endEndsTheProgram_data();
+    void endEndsTheProgram();
+};
+
+void MainScreenTest::start_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QList<int>>("screens");  // loaded after START
+    const QList<int> job{3, 7};
+    QTest::newRow("empty name") << QString() << QStringList{"ファイル名を入力してください"}
+                                << QList<int>{10};
+    QTest::newRow("keyword") << "案内板" << QStringList{} << QList<int>{9, 10};
+    QTest::newRow("single space") << " " << QStringList{} << job;
+    QTest::newRow("keyword with a trailing space") << "案内板 " << QStringList{} << job;
+    QTest::newRow("keyword in part") << "案内" << QStringList{} << job;
+    QTest::newRow("plain name") << "survey1" << QStringList{} << job;
+}
+
+void MainScreenTest::start() {
+    QFETCH(QString, name);
+    QFETCH(QStringList, messages);
+    QFETCH(QList<int>, screens);
+    Session s;
+    Program& p = s.program;
+    p.JobName = QStringLiteral("earlier");
+    p.NextRow = 9;
+    StartJob(p, name);
+    Flush();
+    QCOMPARE(s.dialogs.messages, messages);
+    QCOMPARE(LoadedScreens(p), screens);
+    if (screens.contains(10)) {
+        // Nothing started: the screen is as the user left it.
+        Form* main = p.Loaded(ScreenId::Form10);
+        QVERIFY(main->isVisible());
+        QCOMPARE(Page(main), 0);
+        QCOMPARE(Caption(main, "Text1"), name);
+        QCOMPARE(p.JobName, QStringLiteral("earlier"));
+        QCOMPARE(p.NextRow, 9);
+    } else {
+        QCOMPARE(p.JobName, name);
+        QCOMPARE(p.NextRow, 1);
+        QCOMPARE(FieldBook(p), QStringList{"|BS|IH|FS|GH"});
+        QCOMPARE(Caption(p.Loaded(ScreenId::Form7), "Label3"), name);
+        QCOMPARE(Caption(p.Loaded(ScreenId::Form3), "Label3"), name);
+    }
+    if (screens.contains(9))
+        QVERIFY(p.Loaded(ScreenId::Form9)->isVisible());
+}
+
+void MainScreenTest::startAgainBringsTheOpenNotice() {
+    Session s;
+    Program& p = s.program;
+    StartJob(p, QStringLiteral("案内板"));
+    QPointer<Form> notice = p.Loaded(ScreenId::Form9);
+    QVERIFY(notice);
+    QVERIFY(QTest::qWaitForWindowActive(notice));
+    Form* main = p.Loaded(ScreenId::Form10);
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+
+    Click(main, "SSCommand2");
+    Flush();
+    QCOMPARE(p.Loaded(ScreenId::Form9), notice.data());  // the same screen, not a new one
+    QTRY_VERIFY(notice->isActiveWindow());
+    QCOMPARE(LoadedScreens(p), (QList<int>{9, 10}));
+    QCOMPARE(Caption(main, "Text1"), QStringLiteral("案内板"));
+    QVERIFY(s.dialogs.messages.isEmpty());
+}
+
+void MainScreenTest::noticeStaysBesideAJob() {
+    Session s;
+    Program& p = s.program;
+    StartJob(p, QStringLiteral("案内板"));
+    QPointer<Form> notice = p.Loaded(ScreenId::Form9);
+    StartJob(p, QStringLiteral("survey1"));
+    Flush();
+    QCOMPARE(LoadedScreens(p), (QList<int>{3, 7, 9}));
+    QVERIFY(notice && notice->isVisible());
+
+    // The job goes on beside it; only its own OK closes it.
+    Click(p.Loaded(ScreenId::Form3), "SSCommand1");
+    Flush();
+    QVERIFY(notice && notice->isVisible());
+    Click(notice, "SSCommand1");
+    Flush();
+    QVERIFY(!notice);
+    QCOMPARE(LoadedScreens(p), (QList<int>{4, 7}));
+    QCOMPARE(FieldBook(p).size(), 2);
+}
+
+void MainScreenTest::comesBackAsNew_data() {
+    QTest::addColumn<QString>("way");
+    QTest::newRow("YES after FINISH") << "yes";
+    QTest::newRow("← BACK on the benchmark") << "back";
+    QTest::newRow("UNDO of the benchmark row") << "undo benchmark";
+    QTest::newRow("UNDO before the benchmark, then the splash") << "undo header";
+}
+
+void MainScreenTest::comesBackAsNew() {
+    QFETCH(QString, way);
+    Session s;
+    Program& p = s.program;
+    StartJob(p, QStringLiteral("survey1"));
+    Form* bench = p.Loaded(ScreenId::Form3);
+    if (way == QLatin1String("back")) {
+        Enter(bench, "Text1", QStringLiteral("100"));
+        p.NextStationNo = 7;
+        Click(bench, "SSCommand2");
+    } else if (way == QLatin1String("undo header")) {
+        p.NextStationNo = 7;
+        Click(p.Loaded(ScreenId::Form7), "SSCommand2");
+        Flush();
+        QCOMPARE(LoadedScreens(p), QList<int>{1});
+        p.loaded<Form1>()->HandOver();
+    } else {
+        Click(bench, "SSCommand1");
+        Flush();
+        Form* station = p.Loaded(ScreenId::Form4);
+        Enter(station, "Text2", QStringLiteral("7"));
+        Click(station, "SSCommand1");  // station 7: the next proposal is 8
+        Flush();
+        QCOMPARE(p.NextStationNo, 8);
+        Form* book = p.Loaded(ScreenId::Form7);
+        if (way == QLatin1String("yes")) {
+            Click(book, "SSCommand1");  // FINISH
+            Flush();
+            Click(p.Loaded(ScreenId::Form5), "SSCommand3");  // END
+            Flush();
+            Click(p.Loaded(ScreenId::Form6), "SSCommand1");  // YES
+        } else {
+            Click(book, "SSCommand2");  // UNDO: the station
+            Flush();
+            p.NextStationNo = 7;
+            Click(book, "SSCommand2");  // UNDO: the benchmark
+        }
+    }
+    Flush();
+    QCOMPARE(LoadedScreens(p), QList<int>{10});
+    Form* main = p.Loaded(ScreenId::Form10);
+    QVERIFY(main->isVisible());
+    QCOMPARE(Caption(main, "Text1"), QString());
+    QCOMPARE(Page(main), 1);
+    QCOMPARE(p.NextStationNo, 0);
+
+    // The next job starts from nothing.
+    StartJob(p, QStringLiteral("survey2"));
+    Flush();
+    QCOMPARE(FieldBook(p), QStringList{"|BS|IH|FS|GH"});
+    QCOMPARE(p.JobName, QStringLiteral("survey2"));
+}
+
+void MainScreenTest::endEndsTheProgram_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("END on 新規作成") << 0 << "SSCommand1";
+    QTest::newRow("END on 参照") << 1 << "SSCommand4";
+}
+
+void MainScreenTest::endEndsTheProgram() {
+    QFETCH(int, page);
+    QFETCH(QString, button);
+    Session s;
+    Program& p = s.program;
+    QSignalSpy ended(&p, &Program::Ended);
+    StartJob(p, QStringLiteral("案内板"));  // the notice screen open beside it
+    Form* main = p.Loaded(ScreenId::Form10);
+    QPointer<Form> notice = p.Loaded(ScreenId::Form9);
+    QPointer<Form> watchMain = main;
+    if (page == 1) {
+        QTabBar* bar = main->findChild<TabControl*>("SSTab1")->Bar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(1).center());
+    }
+    QCOMPARE(Page(main), page);
+    Click(main, qPrintable(button));
+    QCOMPARE(ended.count(), 1);
+    QVERIFY(p.HasEnded());
+    QCOMPARE(LoadedScreens(p), QList<int>{});
+    Flush();
+    QVERIFY(!watchMain);
+    QVERIFY(!notice);
+    QVERIFY(s.dialogs.messages.isEmpty());
+    QVERIFY(!p.Show(ScreenId::Form10));  // nothing runs after the end
+}
+
+QTEST_MAIN(MainScreenTest)
+#include "tst_mainscreen.moc"

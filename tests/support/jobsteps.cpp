@@ -1,0 +1,106 @@
+#include "jobsteps.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTest>
+
+#include "fieldbook/form7.h"
+#include "levelling/levelling.h"
+#include "platform/formsengine.h"
+#include "platform/grid.h"
+#include "testsupport.h"
+
+namespace kovanta::test {
+
+namespace {
+
+// The widget that takes the typing: a combo box's edit field, or the box itself.
+QWidget* TypingTarget(QWidget* form, const char* boxName) {
+    auto* box = form->findChild<QWidget*>(QString::fromUtf8(boxName));
+    Q_ASSERT_X(box, "TypingTarget", boxName);
+    if (auto* combo = qobject_cast<QComboBox*>(box))
+        return combo->lineEdit();
+    return box;
+}
+
+}  // namespace
+
+void ChooseNewJobPage(QWidget* main) {
+    auto* tab = main->findChild<TabControl*>(QStringLiteral("SSTab1"));
+    Q_ASSERT(tab);
+    QTabBar* bar = tab->Bar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(0).center());
+}
+
+void StartJob(Program& program, const QString& name) {
+    QWidget* main = program.Loaded(ScreenId::Form10);
+    if (!main)
+        main = program.Show(ScreenId::Form10);
+    ChooseNewJobPage(main);
+    Enter(main, "Text1", name);
+    Click(main, "SSCommand2");
+}
+
+void Enter(QWidget* form, const char* boxName, const QString& text) {
+    QWidget* target = TypingTarget(form, boxName);
+    QTest::mouseClick(target, Qt::LeftButton);
+    Retype(target, text);
+}
+
+QStringList EchoTrail(QWidget* form, const char* boxName, const char* echoName,
+                      const QString& text) {
+    QWidget* target = TypingTarget(form, boxName);
+    auto* echo = form->findChild<QLabel*>(QString::fromUtf8(echoName));
+    Q_ASSERT_X(echo, "EchoTrail", echoName);
+    QTest::mouseClick(target, Qt::LeftButton);
+    Retype(target, QString());
+    QStringList trail{echo->text()};
+    for (const QChar ch : text) {
+        Type(target, QString(ch));
+        trail << echo->text();
+    }
+    return trail;
+}
+
+QString Caption(QWidget* form, const char* name) {
+    QObject* o = form->findChild<QObject*>(QString::fromUtf8(name));
+    if (auto* label = qobject_cast<QLabel*>(o))
+        return label->text();
+    if (auto* box = qobject_cast<QLineEdit*>(o))
+        return box->text();
+    if (auto* combo = qobject_cast<QComboBox*>(o))
+        return combo->currentText();
+    return QStringLiteral("<no control %1>").arg(QString::fromUtf8(name));
+}
+
+QStringList FieldBook(const Program& program) {
+    QStringList rows;
+    const Form7* book = program.loaded<Form7>();
+    if (!book)
+        return rows;
+    const Grid& grid = book->Grid1();
+    for (qsizetype row = 0; row < grid.Rows(); ++row) {
+        QStringList cells;
+        for (int col = 0; col < grid.Cols(); ++col) cells << grid.CellText(row, col);
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+void AppendRow(Program& program, const QString& cells) {
+    Form7* book = program.loaded<Form7>();
+    Q_ASSERT(book);
+    const QStringList parts = cells.split(QLatin1Char('|'));
+    Q_ASSERT(parts.size() == 5);
+    RowCells row;
+    row[0] = parts[0];
+    for (int col = 1; col < 5; ++col) {
+        if (!parts[col].isEmpty())
+            row[static_cast<size_t>(col)] = parts[col];
+    }
+    AppendFieldBookRow(book->Grid1(), program.NextRow, row);
+}
+
+}  // namespace kovanta::test

@@ -1,0 +1,36 @@
+// Steps of a job as the user takes them on the real screens, and views of the field book.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include "shell/program.h"
+
+namespace kovanta::test {
+
+// Brings the main screen's "新規作成" page to the front by clicking its tab.
+void ChooseNewJobPage(QWidget* main);
+// On the main screen (shown first if it is not loaded): the "新規作成" page, the name typed over
+// whatever the name box holds, START clicked.
+void StartJob(Program& program, const QString& name);
+
+// Clicks into a text box (or the edit field of a combo box) with the mouse and types over what
+// it holds.
+void Enter(QWidget* form, const char* boxName, const QString& text);
+// Types into the box key by key and notes the echo label's caption after every change: first
+// after the box is cleared, then after each character.
+QStringList EchoTrail(QWidget* form, const char* boxName, const char* echoName,
+                      const QString& text);
+
+// The caption of a label, the text of a box.
+QString Caption(QWidget* form, const char* name);
+
+// The loaded field book, one text per row with its five cells joined by '|'; empty when the
+// field book screen is not loaded.
+QStringList FieldBook(const Program& program);
+// Appends a row to the loaded field book the way the entry screens do. Cells are given as
+// "name|BS|IH|FS|GH"; an empty one is a cell the row kind leaves unwritten.
+void AppendRow(Program& program, const QString& cells);
+
+}  // namespace kovanta::test
