@@ -348,6 +348,9 @@ void FocusFirstControl(QWidget& window) {
         QWidget* w = FocusTarget(o);
         if (w->isVisibleTo(&window) && w->isEnabled()) {
             w->setFocus(Qt::TabFocusReason);
+            // What the user types first replaces the proposed "0" or number, as it does in a
+            // box reached with Tab, instead of being added to it.
+            if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->selectAll();
             return;
         }
     }

@@ -289,9 +289,7 @@ void JobTest::firstBoxTakesWhatIsTyped() {
     QCOMPARE(FocusedName(), box);
     QCOMPARE(Caption(entry, qPrintable(box)), shown);
     TypeIntoFocus(QStringLiteral("5"));
-    // Typing 5 gives 50 or 35: a wrong reading or station number, recorded without a sign.
-    QEXPECT_FAIL("", "the box opens with its text unselected, so the typing is added to it",
-                 Continue);
+    // Typing replaces the proposal: 50 or 35 would be a wrong reading recorded without a sign.
     QCOMPARE(Caption(entry, qPrintable(box)), QStringLiteral("5"));
 }
 
