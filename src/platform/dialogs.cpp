@@ -55,7 +55,13 @@ QString QtFilterFromCommonFilter(const QString& filter, int filterIndex, QString
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts[i + 1];
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        entries << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+        const QString inParentheses = QLatin1Char('(') + patterns + QLatin1Char(')');
+        // A description that already ends with its patterns ("Level Database(*.ldb)") is
+        // shown as it stands rather than with the patterns twice.
+        if (parts[i].endsWith(inParentheses))
+            entries << parts[i];
+        else
+            entries << parts[i] + QLatin1Char(' ') + inParentheses;
     }
     if (entries.isEmpty() && !filter.isEmpty()) entries << filter;
     if (selected) {
