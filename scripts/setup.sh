@@ -13,6 +13,8 @@ packages=(
   qt6-qpa-plugins fonts-ipafont-gothic fonts-ipafont-mincho libc-bin
   # tests and the screen/print checks
   xvfb xauth xdotool imagemagick poppler-utils
+  # fuzz targets (libFuzzer comes with clang's runtime libraries)
+  clang libclang-rt-14-dev
   # packaging checks
   desktop-file-utils appstream dpkg-dev file
 )
