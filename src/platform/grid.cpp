@@ -73,9 +73,16 @@ void GridModel::AppendRows(std::vector<QString>&& cellsRowMajor) {
     const qsizetype last = std::min<qsizetype>(first + added - 1, INT_MAX - 1);
     const bool visible = first < INT_MAX;
     if (visible) beginInsertRows({}, static_cast<int>(first), static_cast<int>(last));
-    cells_.reserve(cells_.size() + static_cast<size_t>(added * columns_));
-    for (qsizetype i = 0; i < added * columns_; ++i)
-        cells_.push_back(std::move(cellsRowMajor[static_cast<size_t>(i)]));
+    if (cells_.empty()) {
+        // An empty table takes over the caller's array: moving cell by cell would keep a second
+        // array the size of a whole opened file alive until the caller lets go of its own.
+        cells_ = std::move(cellsRowMajor);
+        cells_.resize(static_cast<size_t>(added * columns_));
+    } else {
+        cells_.reserve(cells_.size() + static_cast<size_t>(added * columns_));
+        for (qsizetype i = 0; i < added * columns_; ++i)
+            cells_.push_back(std::move(cellsRowMajor[static_cast<size_t>(i)]));
+    }
     if (visible) endInsertRows();
 }
 
