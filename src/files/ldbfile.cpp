@@ -84,21 +84,22 @@ LdbSaveResult SaveFailed(const QString& path, bool existed, const SaveFailure& f
     return result;
 }
 
-// The in-memory file must read back as the book before it may replace anything.
+// The in-memory file must read back as the book before it may replace anything. Compared field
+// by field as it is read, without building a second copy of the book.
 bool ReadsBackAsBook(const QByteArray& bytes, qsizetype rows, const LdbCellAccessor& cell,
                      qsizetype* badRow) {
-    const LdbParsed parsed = ParseLevelDatabase(bytes);
-    const qsizetype n = parsed.Records();
-    for (qsizetype row = 0; row < rows; ++row) {
-        for (int col = 0; col < kLdbColumns; ++col) {
-            if (row >= n || !ReadsBackAs(cell(row, col), parsed.Cell(row, col))) {
-                *badRow = row;
-                return false;
-            }
-        }
-    }
-    *badRow = n;
-    return n == rows;
+    qsizetype row = 0;
+    bool same = true;
+    const qsizetype records =
+        VisitLevelDatabase(bytes, [&](const std::array<QStringView, kLdbColumns>& fields) {
+            for (int col = 0; col < kLdbColumns && same; ++col)
+                same = row < rows && ReadsBackAs(cell(row, col), fields[static_cast<size_t>(col)]);
+            if (same)
+                ++row;
+            return same;
+        });
+    *badRow = row;
+    return same && records == rows;
 }
 
 }  // namespace

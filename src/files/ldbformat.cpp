@@ -1,6 +1,7 @@
 #include "files/ldbformat.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "files/cp932.h"
@@ -62,6 +63,15 @@ class FieldReader {
 
     // Reads one field into out. False when the text is at its end before the field begins.
     bool Read(QString& out) {
+        QStringView view;
+        if (!Read(view))
+            return false;
+        out = view.isEmpty() ? QString() : view.toString();
+        return true;
+    }
+
+    // The same, as a view into the text.
+    bool Read(QStringView& out) {
         if (pos_ >= end_)
             return false;
         while (pos_ < end_ && (p_[pos_] == u' ' || p_[pos_] == u'\t')) ++pos_;
@@ -78,8 +88,7 @@ class FieldReader {
             SkipToSeparator();
             stop = pos_;
         }
-        out = stop > start ? QString(reinterpret_cast<const QChar*>(p_ + start), stop - start)
-                           : QString();
+        out = QStringView(p_ + start, stop - start);
         ConsumeSeparator();
         return true;
     }
@@ -295,6 +304,29 @@ LdbParsed ParseLevelDatabase(QByteArrayView bytes, const LdbProgress& progress) 
     if (records == 0)
         result.status = LdbParseStatus::Empty;
     return result;
+}
+
+qsizetype VisitLevelDatabase(QByteArrayView bytes, const LdbRecordVisitor& visit) {
+    if (bytes.isEmpty())
+        return 0;
+    if (std::memchr(bytes.data(), 0, static_cast<size_t>(bytes.size())) != nullptr)
+        return -1;
+    const Cp932Decoded decoded = DecodeCp932(bytes);
+    if (decoded.invalidSequences * 4 > decoded.text.size())
+        return -1;
+    FieldReader reader(decoded.text);
+    std::array<QStringView, kLdbColumns> fields;
+    qsizetype records = 0;
+    while (!reader.OnlyBlankLeft()) {
+        for (QStringView& field : fields) {
+            if (!reader.Read(field))
+                return records;
+        }
+        ++records;
+        if (!visit(fields))
+            break;
+    }
+    return records;
 }
 
 }  // namespace kovanta

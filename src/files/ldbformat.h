@@ -29,6 +29,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -113,5 +114,12 @@ struct LdbParsed {
 // Decodes and splits a whole file in one pass; never fails on any bytes. Progress counts
 // characters.
 LdbParsed ParseLevelDatabase(QByteArrayView bytes, const LdbProgress& progress = {});
+
+// Reads bytes as ParseLevelDatabase does, copying nothing: each complete record's five fields go
+// to visit as views into the decoded text, valid during the call; visit returns false to stop.
+// Returns the records read (those handed over, a record cut short not counted), or -1 when the
+// bytes are not text of this kind.
+using LdbRecordVisitor = std::function<bool(const std::array<QStringView, kLdbColumns>& fields)>;
+qsizetype VisitLevelDatabase(QByteArrayView bytes, const LdbRecordVisitor& visit);
 
 }  // namespace kovanta
