@@ -15,6 +15,8 @@ packages=(
   xvfb xauth xdotool imagemagick poppler-utils
   # fuzz targets (libFuzzer comes with clang's runtime libraries)
   clang libclang-rt-14-dev
+  # benchmarks (bench/run.sh)
+  libbenchmark-dev
   # packaging checks
   desktop-file-utils appstream dpkg-dev file
 )

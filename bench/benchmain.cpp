@@ -1,0 +1,199 @@
+// Runs the in-process benchmarks (Google Benchmark flags apply) on the offscreen platform unless
+// another is set, then prints each figure beside its baseline from the same run: the ratio and
+// whether it keeps its budget. Figures are medians over the repetitions.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Keeps every repetition's time per iteration in seconds (or only their median, when that is all
+// that is reported), by benchmark name ("open/32767").
+class Collector : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.iterations == 0)
+                continue;
+            // With --benchmark_report_aggregates_only only the statistics arrive; the median's
+            // accumulated time is then the median of the repetitions'.
+            const bool median =
+                run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type != Run::RT_Iteration && !median)
+                continue;
+            std::string name = run.run_name.function_name;
+            if (!run.run_name.args.empty())
+                name += "/" + run.run_name.args;
+            const double perIteration =
+                run.real_accumulated_time / static_cast<double>(run.iterations);
+            (median ? medians_ : times_)[name].push_back(perIteration);
+            for (const auto& [counter, value] : run.counters) counters_[name][counter] = value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // Median seconds per iteration; negative when the benchmark did not run.
+    double Median(const std::string& name) const {
+        std::vector<double> t;
+        if (const auto it = times_.find(name); it != times_.end())
+            t = it->second;
+        else if (const auto m = medians_.find(name); m != medians_.end())
+            t = m->second;
+        if (t.empty())
+            return -1;
+        std::sort(t.begin(), t.end());
+        const size_t n = t.size();
+        return n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2;
+    }
+    double Counter(const std::string& name, const std::string& counter) const {
+        const auto it = counters_.find(name);
+        if (it == counters_.end())
+            return 0;
+        const auto c = it->second.find(counter);
+        return c == it->second.end() ? 0 : c->second;
+    }
+
+private:
+    std::map<std::string, std::vector<double>> times_;
+    std::map<std::string, std::vector<double>> medians_;
+    std::map<std::string, std::map<std::string, double>> counters_;
+};
+
+std::string Duration(double seconds) {
+    char text[32];
+    if (seconds < 0)
+        return "-";
+    if (seconds < 1e-3)
+        std::snprintf(text, sizeof text, "%.2f us", seconds * 1e6);
+    else if (seconds < 1)
+        std::snprintf(text, sizeof text, "%.2f ms", seconds * 1e3);
+    else
+        std::snprintf(text, sizeof text, "%.3f s", seconds);
+    return text;
+}
+
+int missed = 0;
+int absent = 0;
+
+void Line(const std::string& figure, const std::string& value, const std::string& baseline,
+          const std::string& ratio, const std::string& budget, int verdict) {
+    const char* const kVerdicts[] = {"MISSED", "ok", "(for reference)", "NOT RUN"};
+    std::printf("%-44s %12s %12s %9s %-12s %s\n", figure.c_str(), value.c_str(), baseline.c_str(),
+                ratio.c_str(), budget.c_str(), kVerdicts[verdict]);
+    if (verdict == 0)
+        ++missed;
+    if (verdict == 3)
+        ++absent;
+}
+
+// value / baseline must stay at or below limit.
+void Ratio(const std::string& figure, double value, double baseline, double limit) {
+    if (value < 0 || baseline < 0) {
+        Line(figure, Duration(value), Duration(baseline), "-", "", 3);
+        return;
+    }
+    char ratio[32];
+    char budget[32];
+    std::snprintf(ratio, sizeof ratio, "%.2fx", value / baseline);
+    std::snprintf(budget, sizeof budget, "<= %.2gx", limit);
+    Line(figure, Duration(value), Duration(baseline), ratio, budget,
+         value / baseline <= limit ? 1 : 0);
+}
+
+void Summary(const Collector& c) {
+    std::printf("\n%-44s %12s %12s %9s %-12s %s\n", "Figure (median of repetitions)", "value",
+                "baseline", "ratio", "budget", "verdict");
+    for (const char* rows : {"32767", "200000"}) {
+        const std::string r = rows;
+        const double floorDecoder = c.Median("open_floor/" + r);
+        const double floorIconv = c.Median("open_floor_iconv/" + r);
+        // The faster of the two ways to decode is the floor.
+        double floor = floorDecoder;
+        if (floor < 0 || (floorIconv >= 0 && floorIconv < floor))
+            floor = floorIconv;
+        Ratio("Open " + r + " rows into the viewer", c.Median("open/" + r), floor, 2.0);
+    }
+    for (const char* rows : {"32767", "200000"}) {
+        const std::string r = rows;
+        Ratio("Save " + r + " rows, without read-back", c.Median("save_no_readback/" + r),
+              c.Median("save_floor/" + r), 2.0);
+        Ratio("Save " + r + " rows, full (read-back incl.)", c.Median("save/" + r),
+              c.Median("save_floor/" + r), 3.0);
+    }
+    // Per row. The batch of 100 shows what the book's length costs AppendFieldBookRow. One row a
+    // pass is a click: there the repaint of the visible rows dominates, so it is compared between
+    // books that both fill the view (100 and 30000 rows); a 10-row book paints fewer rows, which
+    // says nothing about growth, and is shown for reference only.
+    const auto perRow = [&c](const std::string& name, double rows) {
+        const double t = c.Median(name);
+        return t < 0 ? -1 : t / rows;
+    };
+    Ratio("Record a row, 100 per pass, 30000 vs 10 rows", perRow("record/30000/100", 100),
+          perRow("record/10/100", 100), 1.2);
+    Ratio("Record a row + repaint, 30000 vs 100 rows", perRow("record/30000/1", 1),
+          perRow("record/100/1", 1), 1.2);
+    {
+        const double full = perRow("record/30000/1", 1);
+        const double few = perRow("record/10/1", 1);
+        char ratio[32] = "-";
+        if (full >= 0 && few > 0)
+            std::snprintf(ratio, sizeof ratio, "%.2fx", full / few);
+        Line("  the same, 30000 vs 10 rows (view not full)", Duration(full), Duration(few), ratio,
+             "", full < 0 || few < 0 ? 3 : 2);
+    }
+    {
+        const double handler = c.Median("echo_handler");
+        const double bare = c.Median("echo_bare_label");
+        char ratio[32] = "-";
+        if (handler >= 0 && bare > 0)
+            std::snprintf(ratio, sizeof ratio, "%.2fx", handler / bare);
+        Line("Echo: Form3 IH handler (baseline bare label)", Duration(handler), Duration(bare),
+             ratio, "< 50 us", handler < 0 ? 3 : handler < 50e-6 ? 1 : 0);
+        const double key = c.Median("echo_keystroke");
+        Line("Echo: keystroke + handler + repaint", Duration(key), "-", "-", "", key < 0 ? 3 : 2);
+    }
+    {
+        const double print = c.Median("print/32767");
+        const double floor = c.Median("print_floor/32767");
+        const double pages = c.Counter("print/32767", "pages");
+        const double floorPages = c.Counter("print_floor/32767", "pages");
+        char value[32] = "-";
+        char base[32] = "-";
+        char ratio[32] = "-";
+        if (print > 0)
+            std::snprintf(value, sizeof value, "%.0f p/s", pages / print);
+        if (floor > 0)
+            std::snprintf(base, sizeof base, "%.0f p/s", floorPages / floor);
+        if (print > 0 && floor > 0)
+            std::snprintf(ratio, sizeof ratio, "%.2fx", print / floor);
+        Line("Print 32767 rows to PDF (" + std::to_string(static_cast<int>(pages)) +
+                 " pages, " + Duration(print) + ")",
+             value, base, ratio, "", print < 0 ? 3 : 2);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform warns on every raise(); the screens raise themselves when shown.
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        qputenv("QT_LOGGING_RULES", "qt.qpa.*=false");
+    benchmark::Initialize(&argc, argv);
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    Summary(collector);
+    benchmark::Shutdown();
+    if (absent > 0)
+        std::printf("%d figure(s) not run (filtered out or failed)\n", absent);
+    return missed > 0 ? 1 : 0;
+}
