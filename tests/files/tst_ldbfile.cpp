@@ -12,6 +12,7 @@
 
 #include "files/ldbfile.h"
 #include "platform/grid.h"
+#include "permissions.h"
 #include "testsupport.h"
 
 using namespace kovanta;
@@ -227,8 +228,9 @@ void TestLdbFile::failedSaveLeavesTheFileUntouched() {
 }
 
 void TestLdbFile::saveIntoAFolderWithoutPermission() {
-    if (::geteuid() == 0)
-        QSKIP("Running as root: permission bits do not stop root from writing.");
+    const test::AsUnprivileged unprivileged;
+    if (!unprivileged.Binding())
+        QSKIP("Running as root with no way to drop the capabilities that pass permission bits.");
     QTemporaryDir here;
     const QString path = here.filePath(u"job.ldb"_s);
     QVERIFY(WriteAll(path, kOldFile));
@@ -375,8 +377,9 @@ void TestLdbFile::openWithoutPermission() {
     const QString path = dir_.filePath(u"locked.ldb"_s);
     QVERIFY(WriteAll(path, kOldFile));
     QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
-    if (::geteuid() == 0)
-        QSKIP("Running as root: permission bits do not stop root from reading.");
+    const test::AsUnprivileged unprivileged;
+    if (!unprivileged.Binding())
+        QSKIP("Running as root with no way to drop the capabilities that pass permission bits.");
     const LdbOpenResult opened = OpenLevelDatabase(path);
     QCOMPARE(opened.status, LdbOpenStatus::CannotRead);
     QVERIFY2(opened.message.contains(u"権限"_s), qPrintable(opened.message));
