@@ -44,9 +44,9 @@ PrintResult PrintOneCopy(LinePrinter& printer, const Grid& grid, qsizetype rowCo
     bool ok = printer.Print(u"     FILE NAME:") && printer.Print(jobName) && printer.EndLine() &&
               printer.Print(u"          ") && printer.EndLine();
     for (qsizetype row = 0; ok && row < state.rows; ++row) {
-        ok = printer.Print(u"     ") && printer.Print(grid.CellText(row, 0));
+        ok = printer.Print(u"     ") && printer.Print(grid.CellView(row, 0));
         for (int col = 1; ok && col <= 4; ++col)
-            ok = printer.Tab(kTabColumns[col - 1]) && printer.Print(grid.CellText(row, col));
+            ok = printer.Tab(kTabColumns[col - 1]) && printer.Print(grid.CellView(row, col));
         ok = ok && printer.EndLine();
         if (ok && ((row + 1) % kProgressRowStep == 0 || row + 1 == state.rows) && !goOn(row + 1))
             return stop(PrintResult::Cancelled);

@@ -200,9 +200,7 @@ LdbSaveResult SaveLevelDatabase(const QString& path, qsizetype rows, const LdbCe
 LdbSaveResult SaveLevelDatabase(const QString& path, const Grid& grid, qsizetype rows,
                                 const LdbProgress& progress) {
     return SaveLevelDatabase(
-        path, rows,
-        [&grid](qsizetype row, int col) -> const QString& { return grid.CellText(row, col); },
-        progress);
+        path, rows, [&grid](qsizetype row, int col) { return grid.CellView(row, col); }, progress);
 }
 
 LdbOpenResult OpenLevelDatabase(const QString& path, const LdbProgress& progress) {
@@ -251,8 +249,8 @@ LdbOpenResult OpenLevelDatabase(const QString& path, const LdbProgress& progress
     if (bytes.size() > kLdbMaxFileBytes)
         return fail(LdbOpenStatus::TooLarge, tooLarge);
 
-    LdbParsed parsed = ParseLevelDatabase(bytes, progress);
-    bytes = QByteArray();
+    // The bytes go as soon as they are decoded, before the cells are split out of the text.
+    LdbParsed parsed = ParseLevelDatabase(std::move(bytes), progress);
     switch (parsed.status) {
         case LdbParseStatus::Ok:
             break;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QString>
-#include <vector>
 
 #include "files/ldbformat.h"
 
@@ -71,9 +70,9 @@ inline constexpr qsizetype kLdbMaxFileBytes = 256 * 1024 * 1024;
 
 struct LdbOpenResult {
     LdbOpenStatus status = LdbOpenStatus::Opened;
-    // Records, row-major, kLdbColumns cells each (ready for GridModel::AppendRows). Filled for
-    // Opened and Incomplete, empty otherwise.
-    std::vector<QString> cells;
+    // Records, one row each (ready for GridModel::AppendRows). Filled for Opened and Incomplete,
+    // empty otherwise.
+    CellTable cells{kLdbColumns};
     // Bytes that were not valid code page 932 and show as U+FFFD (with Opened or Incomplete).
     qsizetype invalidSequences = 0;
     // For Incomplete: 1-based line where the cut-short record starts, the file's last line, and
@@ -84,12 +83,10 @@ struct LdbOpenResult {
     QString message;  // for the user: why it failed or what is missing; empty when Opened
     QString warning;  // for the user: invalid bytes were replaced; empty when there were none
 
-    qsizetype Records() const { return static_cast<qsizetype>(cells.size()) / kLdbColumns; }
-    const QString& Cell(qsizetype record, int col) const {
-        return cells[static_cast<size_t>(record * kLdbColumns + col)];
-    }
+    qsizetype Records() const { return cells.Rows(); }
+    QString Cell(qsizetype record, int col) const { return cells.Text(record, col); }
     // Records came back (all of them, or those before an incomplete one).
-    bool HasRecords() const { return !cells.empty(); }
+    bool HasRecords() const { return cells.Rows() > 0; }
 };
 
 // Reads the whole file at once, decodes it once and splits it in one pass. Progress counts

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "files/cp932.h"
 
@@ -61,16 +62,8 @@ class FieldReader {
         return std::max<qsizetype>(lines, 1);
     }
 
-    // Reads one field into out. False when the text is at its end before the field begins.
-    bool Read(QString& out) {
-        QStringView view;
-        if (!Read(view))
-            return false;
-        out = view.isEmpty() ? QString() : view.toString();
-        return true;
-    }
-
-    // The same, as a view into the text.
+    // Reads one field as a view into the text. False when the text is at its end before the
+    // field begins.
     bool Read(QStringView& out) {
         if (pos_ >= end_)
             return false;
@@ -223,7 +216,7 @@ LdbEncoded EncodeLevelDatabase(qsizetype rows, const LdbCellAccessor& cell,
             keepEmptyRow = cell(row, col).isEmpty();
 
         for (int col = 0; col < kLdbColumns; ++col) {
-            const QString& text = cell(row, col);
+            const QStringView text = cell(row, col);
             LdbTextCheck check = CheckForm(text);
             if (check.reason == LdbRefusal::None) {
                 const bool quoted = check.quoted || (keepEmptyRow && col == kLdbColumns - 1);
@@ -241,7 +234,7 @@ LdbEncoded EncodeLevelDatabase(qsizetype rows, const LdbCellAccessor& cell,
                 check.reason = LdbRefusal::NoCodePageForm;
                 check.character = encoded.badCodePoint;
             }
-            result.refusal = {check.reason, row, col, text, check.character};
+            result.refusal = {check.reason, row, col, text.toString(), check.character};
             result.bytes.clear();
             return result;
         }
@@ -250,7 +243,55 @@ LdbEncoded EncodeLevelDatabase(qsizetype rows, const LdbCellAccessor& cell,
     return result;
 }
 
-LdbParsed ParseLevelDatabase(QByteArrayView bytes, const LdbProgress& progress) {
+namespace {
+
+// Splits decoded text into records. The fields' text is packed into the front of text itself as
+// it is read (a field never starts before the end of the fields before it), so the cells take no
+// second buffer the size of the file; text becomes the cells' buffer.
+void SplitRecords(QString&& text, LdbParsed& result, const LdbProgress& progress) {
+    const qsizetype size = text.size();
+    // One line a field in files this program writes.
+    const qsizetype lineEnds = std::count(text.cbegin(), text.cend(), QChar(u'\n'));
+    std::vector<qsizetype> ends;
+    ends.reserve(static_cast<size_t>(lineEnds + kLdbColumns));
+
+    char16_t* packed = reinterpret_cast<char16_t*>(text.data());
+    qsizetype used = 0;
+    FieldReader reader(QStringView(packed, size));
+    QStringView field;
+    qsizetype records = 0;
+    while (!reader.OnlyBlankLeft()) {
+        if (progress && records % kProgressEvery == 0 && !progress(reader.Position(), size)) {
+            result.status = LdbParseStatus::Cancelled;
+            return;
+        }
+        const qsizetype recordLine = reader.Line();
+        int fields = 0;
+        for (; fields < kLdbColumns; ++fields) {
+            if (!reader.Read(field))
+                break;
+            std::memmove(packed + used, field.utf16(),
+                         static_cast<size_t>(field.size()) * sizeof(char16_t));
+            used += field.size();
+            ends.push_back(used);
+        }
+        if (fields < kLdbColumns) {
+            ends.resize(static_cast<size_t>(records * kLdbColumns));
+            result.status = LdbParseStatus::Incomplete;
+            result.brokenRecordLine = recordLine;
+            result.brokenRecordFields = fields;
+            result.lastLine = reader.LastLine();
+            break;
+        }
+        ++records;
+    }
+    if (records == 0 && result.status == LdbParseStatus::Ok)
+        result.status = LdbParseStatus::Empty;
+    result.cells = CellTable(kLdbColumns, std::move(text), std::move(ends));
+}
+
+// ParseLevelDatabase; owned, when given, holds bytes and is let go of once they are decoded.
+LdbParsed Parse(QByteArrayView bytes, QByteArray* owned, const LdbProgress& progress) {
     LdbParsed result;
     if (bytes.isEmpty()) {
         result.status = LdbParseStatus::Empty;
@@ -263,47 +304,25 @@ LdbParsed ParseLevelDatabase(QByteArrayView bytes, const LdbProgress& progress) 
     }
 
     Cp932Decoded decoded = DecodeCp932(bytes);
+    if (owned)
+        *owned = QByteArray();
     result.invalidSequences = decoded.invalidSequences;
-    const QString& text = decoded.text;
-    if (decoded.invalidSequences * 4 > text.size()) {
+    if (decoded.invalidSequences * 4 > decoded.text.size()) {
         result.status = LdbParseStatus::NotText;
         return result;
     }
-
-    // One line a field in files this program writes.
-    const qsizetype lineEnds = std::count(text.cbegin(), text.cend(), QChar(u'\n'));
-    result.cells.reserve(static_cast<size_t>(lineEnds + kLdbColumns));
-
-    FieldReader reader(text);
-    QString field;
-    qsizetype records = 0;
-    while (!reader.OnlyBlankLeft()) {
-        if (progress && records % kProgressEvery == 0 &&
-            !progress(reader.Position(), text.size())) {
-            result.cells = {};
-            result.status = LdbParseStatus::Cancelled;
-            return result;
-        }
-        const qsizetype recordLine = reader.Line();
-        int fields = 0;
-        for (; fields < kLdbColumns; ++fields) {
-            if (!reader.Read(field))
-                break;
-            result.cells.push_back(std::move(field));
-        }
-        if (fields < kLdbColumns) {
-            result.cells.resize(static_cast<size_t>(records * kLdbColumns));
-            result.status = LdbParseStatus::Incomplete;
-            result.brokenRecordLine = recordLine;
-            result.brokenRecordFields = fields;
-            result.lastLine = reader.LastLine();
-            return result;
-        }
-        ++records;
-    }
-    if (records == 0)
-        result.status = LdbParseStatus::Empty;
+    SplitRecords(std::move(decoded.text), result, progress);
     return result;
+}
+
+}  // namespace
+
+LdbParsed ParseLevelDatabase(QByteArrayView bytes, const LdbProgress& progress) {
+    return Parse(bytes, nullptr, progress);
+}
+
+LdbParsed ParseLevelDatabase(QByteArray&& bytes, const LdbProgress& progress) {
+    return Parse(bytes, &bytes, progress);
 }
 
 qsizetype VisitLevelDatabase(QByteArrayView bytes, const LdbRecordVisitor& visit) {

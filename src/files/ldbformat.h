@@ -31,14 +31,16 @@
 #include <QStringView>
 #include <array>
 #include <functional>
-#include <vector>
+
+#include "platform/celltable.h"
 
 namespace kovanta {
 
 inline constexpr int kLdbColumns = 5;
 
-// Read access to the cells being saved, e.g. the field book grid's CellText.
-using LdbCellAccessor = std::function<const QString&(qsizetype row, int col)>;
+// Read access to the cells being saved, e.g. the field book grid's CellView. A view only needs to
+// stay valid until the next call.
+using LdbCellAccessor = std::function<QStringView(qsizetype row, int col)>;
 
 // Called every few thousand records with the work done so far out of total (units are the
 // operation's own; total stays the same within one call). Returning false cancels.
@@ -97,7 +99,7 @@ enum class LdbParseStatus {
 
 struct LdbParsed {
     LdbParseStatus status = LdbParseStatus::Ok;
-    std::vector<QString> cells;      // row-major, kLdbColumns cells a record
+    CellTable cells{kLdbColumns};    // one row a complete record
     qsizetype invalidSequences = 0;  // bytes replaced by U+FFFD (a warning, not an error)
     // For Incomplete: 1-based line where the cut-short record starts, the last line of the file,
     // and how many of its five fields were there.
@@ -105,15 +107,16 @@ struct LdbParsed {
     qsizetype lastLine = 0;
     int brokenRecordFields = 0;
 
-    qsizetype Records() const { return static_cast<qsizetype>(cells.size()) / kLdbColumns; }
-    const QString& Cell(qsizetype record, int col) const {
-        return cells[static_cast<size_t>(record * kLdbColumns + col)];
-    }
+    qsizetype Records() const { return cells.Rows(); }
+    QString Cell(qsizetype record, int col) const { return cells.Text(record, col); }
 };
 
 // Decodes and splits a whole file in one pass; never fails on any bytes. Progress counts
 // characters.
 LdbParsed ParseLevelDatabase(QByteArrayView bytes, const LdbProgress& progress = {});
+// The same, letting go of the bytes as soon as they are decoded (bytes is left empty), so that
+// the bytes, the decoded text and the cells are never all held at once.
+LdbParsed ParseLevelDatabase(QByteArray&& bytes, const LdbProgress& progress = {});
 
 // Reads bytes as ParseLevelDatabase does, copying nothing: each complete record's five fields go
 // to visit as views into the decoded text, valid during the call; visit returns false to stop.

@@ -6,32 +6,32 @@
 
 namespace kovanta {
 
-namespace {
-const QString kEmpty;
+GridModel::GridModel(int columns, QObject* parent) : QAbstractTableModel(parent), cells_(columns) {
+    cells_.AppendRow();
 }
 
-GridModel::GridModel(int columns, QObject* parent)
-    : QAbstractTableModel(parent), columns_(columns), cells_(static_cast<size_t>(columns)) {}
-
 int GridModel::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid()) return 0;
+    if (parent.isValid())
+        return 0;
     // A view cannot show more rows than an int counts; the table itself is not limited.
     const qsizetype rows = Rows();
     return rows > INT_MAX ? INT_MAX : static_cast<int>(rows);
 }
 
 int GridModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : columns_;
+    return parent.isValid() ? 0 : Columns();
 }
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid()) return {};
+    if (!index.isValid())
+        return {};
     switch (role) {
         case Qt::DisplayRole:
             return Cell(index.row(), index.column());
         case Qt::BackgroundRole:
             // Row 0 and column 0 are drawn as fixed heading cells.
-            if (index.row() == 0 || index.column() == 0) return QColor(0xC0, 0xC0, 0xC0);
+            if (index.row() == 0 || index.column() == 0)
+                return QColor(0xC0, 0xC0, 0xC0);
             return {};
         default:
             return {};
@@ -39,63 +39,72 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
 }
 
 Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
-    if (!index.isValid()) return Qt::NoItemFlags;
+    if (!index.isValid())
+        return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;  // never editable by the user
 }
 
-const QString& GridModel::Cell(qsizetype row, int col) const {
-    if (row < 0 || row >= Rows() || col < 0 || col >= columns_) return kEmpty;
-    return cells_[static_cast<size_t>(row * columns_ + col)];
+QString GridModel::Cell(qsizetype row, int col) const {
+    return cells_.Text(row, col);
 }
 
-void GridModel::SetCell(qsizetype row, int col, const QString& text) {
-    if (row < 0 || row >= Rows() || col < 0 || col >= columns_) return;
-    cells_[static_cast<size_t>(row * columns_ + col)] = text;
-    if (row <= INT_MAX) {
+void GridModel::SetCell(qsizetype row, int col, QStringView text) {
+    if (row < 0 || row >= Rows() || col < 0 || col >= Columns())
+        return;
+    cells_.SetCell(row, col, text);
+    if (row < INT_MAX) {
         const QModelIndex i = index(static_cast<int>(row), col);
         Q_EMIT dataChanged(i, i, {Qt::DisplayRole});
     }
 }
 
-void GridModel::AppendRow(const QString& firstCell) {
+void GridModel::AppendRow(QStringView firstCell) {
     const qsizetype row = Rows();
     const bool visible = row < INT_MAX;
-    if (visible) beginInsertRows({}, static_cast<int>(row), static_cast<int>(row));
-    cells_.push_back(firstCell);
-    cells_.resize(cells_.size() + static_cast<size_t>(columns_ - 1));
-    if (visible) endInsertRows();
+    if (visible)
+        beginInsertRows({}, static_cast<int>(row), static_cast<int>(row));
+    cells_.AppendRow(firstCell);
+    if (visible)
+        endInsertRows();
 }
 
-void GridModel::AppendRows(std::vector<QString>&& cellsRowMajor) {
-    const qsizetype added = static_cast<qsizetype>(cellsRowMajor.size()) / columns_;
-    if (added == 0) return;
+void GridModel::AppendRows(CellTable&& rows) {
+    const qsizetype added = rows.Rows();
+    if (added == 0)
+        return;
     const qsizetype first = Rows();
     const qsizetype last = std::min<qsizetype>(first + added - 1, INT_MAX - 1);
     const bool visible = first < INT_MAX;
-    if (visible) beginInsertRows({}, static_cast<int>(first), static_cast<int>(last));
-    if (cells_.empty()) {
-        // An empty table takes over the caller's array: moving cell by cell would keep a second
-        // array the size of a whole opened file alive until the caller lets go of its own.
-        cells_ = std::move(cellsRowMajor);
-        cells_.resize(static_cast<size_t>(added * columns_));
+    if (visible)
+        beginInsertRows({}, static_cast<int>(first), static_cast<int>(last));
+    if (cells_.IsEmpty() && rows.Columns() == Columns()) {
+        // An empty table takes over the caller's: copying would keep a second table the size of
+        // a whole opened file alive until the caller lets go of its own.
+        cells_ = std::move(rows);
+        cells_.Truncate(added);
     } else {
-        cells_.reserve(cells_.size() + static_cast<size_t>(added * columns_));
-        for (qsizetype i = 0; i < added * columns_; ++i)
-            cells_.push_back(std::move(cellsRowMajor[static_cast<size_t>(i)]));
+        for (qsizetype row = 0; row < added; ++row) {
+            for (int col = 0; col < Columns(); ++col) cells_.AppendCell(rows.Cell(row, col));
+        }
+        rows.Clear();
     }
-    if (visible) endInsertRows();
+    if (visible)
+        endInsertRows();
 }
 
 void GridModel::RemoveRow(qsizetype row) {
-    if (row < 0 || row >= Rows()) return;
+    if (row < 0 || row >= Rows())
+        return;
     const bool visible = row < INT_MAX;
-    if (visible) beginRemoveRows({}, static_cast<int>(row), static_cast<int>(row));
-    const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(row * columns_);
-    cells_.erase(first, first + columns_);
-    if (visible) endRemoveRows();
+    if (visible)
+        beginRemoveRows({}, static_cast<int>(row), static_cast<int>(row));
+    cells_.RemoveRow(row);
+    if (visible)
+        endRemoveRows();
 }
 
-Grid::Grid(QWidget* parent, int columns) : QTableView(parent), model_(new GridModel(columns, this)) {
+Grid::Grid(QWidget* parent, int columns)
+    : QTableView(parent), model_(new GridModel(columns, this)) {
     setModel(model_);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -117,31 +126,44 @@ Grid::Grid(QWidget* parent, int columns) : QTableView(parent), model_(new GridMo
 }
 
 void Grid::SetRow(qsizetype row) {
-    if (row >= 0 && row < Rows()) row_ = row;
+    if (row >= 0 && row < Rows())
+        row_ = row;
 }
 
 void Grid::SetCol(int col) {
-    if (col >= 0 && col < Cols()) col_ = col;
+    if (col >= 0 && col < Cols())
+        col_ = col;
 }
 
-QString Grid::Text() const { return model_->Cell(row_, col_); }
+QString Grid::Text() const {
+    return model_->Cell(row_, col_);
+}
 
-void Grid::SetText(const QString& text) { model_->SetCell(row_, col_, text); }
+void Grid::SetText(const QString& text) {
+    model_->SetCell(row_, col_, text);
+}
 
-void Grid::AddItem(const QString& itemText) { model_->AppendRow(itemText); }
+void Grid::AddItem(const QString& itemText) {
+    model_->AppendRow(itemText);
+}
 
 bool Grid::RemoveItem(qsizetype row) {
-    if (row < 0 || row >= Rows()) return false;
+    if (row < 0 || row >= Rows())
+        return false;
     model_->RemoveRow(row);
-    if (row_ >= Rows()) row_ = std::max<qsizetype>(0, Rows() - 1);
+    if (row_ >= Rows())
+        row_ = std::max<qsizetype>(0, Rows() - 1);
     return true;
 }
 
 void Grid::SetColWidth(int col, int twips) {
-    if (col < 0 || col >= Cols()) return;
+    if (col < 0 || col >= Cols())
+        return;
     setColumnWidth(col, TwipsToPixels(twips));
 }
 
-int Grid::ColWidth(int col) const { return columnWidth(col) * TwipsPerPixel; }
+int Grid::ColWidth(int col) const {
+    return columnWidth(col) * TwipsPerPixel;
+}
 
 }  // namespace kovanta

@@ -4,14 +4,16 @@
 
 #include <QAbstractTableModel>
 #include <QString>
+#include <QStringView>
 #include <QTableView>
-#include <vector>
+
+#include "platform/celltable.h"
 
 namespace kovanta {
 
 class GridModel : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     explicit GridModel(int columns, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -19,23 +21,26 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    qsizetype Rows() const { return static_cast<qsizetype>(cells_.size()) / columns_; }
-    int Columns() const { return columns_; }
-    const QString& Cell(qsizetype row, int col) const;
-    void SetCell(qsizetype row, int col, const QString& text);
-    void AppendRow(const QString& firstCell);
+    qsizetype Rows() const { return cells_.Rows(); }
+    int Columns() const { return cells_.Columns(); }
+    // A cell's text; the empty text outside the table.
+    QString Cell(qsizetype row, int col) const;
+    // The same without a copy, valid until the table next changes.
+    QStringView CellView(qsizetype row, int col) const { return cells_.Cell(row, col); }
+    void SetCell(qsizetype row, int col, QStringView text);
+    void AppendRow(QStringView firstCell);
     void RemoveRow(qsizetype row);
-    // Bulk fill used when many rows arrive at once (opening a big file).
-    void AppendRows(std::vector<QString>&& cellsRowMajor);
+    // Bulk fill used when many rows arrive at once (opening a big file). Takes the complete rows
+    // of rows; an empty table takes rows over whole, without copying them.
+    void AppendRows(CellTable&& rows);
 
-private:
-    int columns_;
-    std::vector<QString> cells_;  // row-major, columns_ cells a row
+  private:
+    CellTable cells_;
 };
 
 class Grid : public QTableView {
     Q_OBJECT
-public:
+  public:
     explicit Grid(QWidget* parent = nullptr, int columns = 5);
 
     // Selected cell. Selecting a row or column out of range is ignored.
@@ -56,11 +61,14 @@ public:
 
     qsizetype Rows() const { return model_->Rows(); }
     int Cols() const { return model_->Columns(); }
-    // Direct read access for code that walks the whole table (saving, printing).
-    const QString& CellText(qsizetype row, int col) const { return model_->Cell(row, col); }
+    // Any cell's text; the empty text outside the table.
+    QString CellText(qsizetype row, int col) const { return model_->Cell(row, col); }
+    // The same without a copy, for code that walks the whole table (saving, printing); valid
+    // until the grid next changes.
+    QStringView CellView(qsizetype row, int col) const { return model_->CellView(row, col); }
     GridModel* Model() const { return model_; }
 
-private:
+  private:
     GridModel* model_;
     qsizetype row_ = 0;
     int col_ = 0;

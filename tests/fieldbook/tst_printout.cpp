@@ -50,14 +50,13 @@ std::unique_ptr<Grid> MakeBook(const QList<QStringList>& rows) {
 // Many rows at once, for the long books.
 std::unique_ptr<Grid> MakeLongBook(qsizetype rows) {
     auto grid = MakeBook({});
-    std::vector<QString> cells;
-    cells.reserve(size_t(rows) * 5);
+    CellTable cells(5);
     for (qsizetype i = 0; i < rows; ++i) {
-        cells.push_back(QString::number(i));
-        cells.push_back(QString());
-        cells.push_back(QString());
-        cells.push_back(QStringLiteral("1.200"));
-        cells.push_back(QStringLiteral("99.150"));
+        cells.AppendCell(QString::number(i));
+        cells.AppendCell(u"");
+        cells.AppendCell(u"");
+        cells.AppendCell(u"1.200");
+        cells.AppendCell(u"99.150");
     }
     grid->Model()->AppendRows(std::move(cells));
     return grid;

@@ -26,7 +26,11 @@ const QStringList kHeader{QString(), u"BS"_s, u"IH"_s, u"FS"_s, u"GH"_s};
 const QByteArray kHeaderBytes("\r\nBS\r\nIH\r\nFS\r\nGH\r\n");
 
 QStringList Cells(const LdbParsed& parsed) {
-    return QStringList(parsed.cells.begin(), parsed.cells.end());
+    QStringList cells;
+    for (qsizetype record = 0; record < parsed.Records(); ++record) {
+        for (int col = 0; col < kLdbColumns; ++col) cells << parsed.Cell(record, col);
+    }
+    return cells;
 }
 
 }  // namespace
@@ -305,14 +309,14 @@ void TestLdbFormat::readingNeverFailsOnRandomBytes() {
                                        : alphabet.at(random.bounded(alphabet.size()));
         }
         const LdbParsed parsed = ParseLevelDatabase(bytes);
-        QCOMPARE(parsed.cells.size() % kLdbColumns, size_t(0));
+        QCOMPARE(parsed.cells.CellCount() % kLdbColumns, qsizetype(0));
         switch (parsed.status) {
             case LdbParseStatus::Ok:
                 QVERIFY(parsed.Records() > 0);
                 break;
             case LdbParseStatus::Empty:
             case LdbParseStatus::NotText:
-                QVERIFY(parsed.cells.empty());
+                QVERIFY(parsed.cells.IsEmpty());
                 break;
             case LdbParseStatus::Incomplete:
                 QVERIFY(parsed.brokenRecordFields >= 1 && parsed.brokenRecordFields < 5);
@@ -361,7 +365,7 @@ void TestLdbFormat::progressCanCancel() {
     calls = 0;
     const LdbParsed stoppedRead = ParseLevelDatabase(encoded.bytes, stopSecond);
     QCOMPARE(stoppedRead.status, LdbParseStatus::Cancelled);
-    QVERIFY(stoppedRead.cells.empty());
+    QVERIFY(stoppedRead.cells.IsEmpty());
 }
 
 QTEST_APPLESS_MAIN(TestLdbFormat)

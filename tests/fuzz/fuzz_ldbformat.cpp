@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(decoded.text == QString::fromLatin1(bytes), "ASCII decodes as itself");
 
     const LdbParsed parsed = ParseLevelDatabase(bytes);
-    Check(parsed.cells.size() % kLdbColumns == 0, "whole records only");
+    Check(parsed.cells.CellCount() % kLdbColumns == 0, "whole records only");
     // A NUL makes it binary before anything is decoded.
     if (!bytes.contains('\0'))
         Check(parsed.invalidSequences == decoded.invalidSequences, "same decoding as DecodeCp932");
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         case LdbParseStatus::Empty:
         case LdbParseStatus::NotText:
-            Check(parsed.cells.empty(), "no cells without a record");
+            Check(parsed.cells.IsEmpty(), "no cells without a record");
             break;
         case LdbParseStatus::Incomplete:
             Check(parsed.brokenRecordFields >= 1 && parsed.brokenRecordFields < kLdbColumns,
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (parsed.status == LdbParseStatus::Ok || parsed.status == LdbParseStatus::Incomplete) {
         const LdbParsed stopped =
             ParseLevelDatabase(bytes, [](qsizetype, qsizetype) { return false; });
-        Check(stopped.status == LdbParseStatus::Cancelled && stopped.cells.empty(),
+        Check(stopped.status == LdbParseStatus::Cancelled && stopped.cells.IsEmpty(),
               "cancel leaves no cells");
     }
 
@@ -76,14 +76,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const qsizetype records = parsed.Records();
     if (records > 0) {
         const LdbEncoded encoded = EncodeLevelDatabase(
-            records,
-            [&parsed](qsizetype row, int col) -> const QString& { return parsed.Cell(row, col); });
+            records, [&parsed](qsizetype row, int col) { return parsed.cells.Cell(row, col); });
         if (encoded.ok) {
             const LdbParsed again = ParseLevelDatabase(encoded.bytes);
             Check(again.status == LdbParseStatus::Ok, "a written file reads as Ok");
             Check(again.Records() == records, "a written file has every record");
-            for (size_t i = 0; i < parsed.cells.size(); ++i)
-                Check(ReadsBackAs(parsed.cells[i], again.cells[i]), "a cell reads back the same");
+            for (qsizetype row = 0; row < records; ++row) {
+                for (int col = 0; col < kLdbColumns; ++col)
+                    Check(ReadsBackAs(parsed.cells.Cell(row, col), again.cells.Cell(row, col)),
+                          "a cell reads back the same");
+            }
         } else {
             Check(encoded.refusal.row >= 0 && encoded.refusal.row < records,
                   "a refusal names a row of the book");
