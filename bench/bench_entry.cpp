@@ -1,0 +1,142 @@
+// Data entry: recording a row into a short and a long field book, and one keystroke's echo.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "benchbooks.h"
+#include "fieldbook/form7.h"
+#include "files/ldbformat.h"
+#include "levelling/form3.h"
+#include "levelling/levelling.h"
+#include "platform/grid.h"
+#include "shell/program.h"
+
+namespace kovanta::bench {
+
+namespace {
+
+
+// AppendFieldBookRow on the field book screen (shown, beside nothing else) holding range(0)
+// rows, range(1) rows at a time, each batch followed by running the event loop until it is idle:
+// that runs the deferred scroll to the new row, the grid's layout and the repaint. One row a pass
+// is what a click on NEXT→ does. The rows are taken back between batches (untimed, and the event
+// loop drained again), so every batch meets a book of the same length.
+void Record(benchmark::State& state) {
+    const qsizetype rows = state.range(0);
+    const qsizetype batch = state.range(1);
+    Program program;
+    program.JobName = QStringLiteral("県道改良工事");
+    program.NextRow = 0;
+    auto* book = static_cast<Form7*>(program.Show(ScreenId::Form7));
+    Grid& grid = book->Grid1();
+    const std::vector<QString>& cells = Book(rows);
+    grid.Model()->AppendRows(TableOf(cells, 1));
+    program.NextRow = rows;
+    grid.scrollToBottom();
+    DrainEvents();
+
+    const RowCells station = StationRow(QStringLiteral("17"), QStringLiteral("1.234"),
+                                        QStringLiteral("99.876"));
+    const RowCells turningPoint =
+        TurningPointRow(QStringLiteral("移器点１２"), QStringLiteral("1.402"),
+                        QStringLiteral("101.278"), QStringLiteral("1.234"),
+                        QStringLiteral("99.876"));
+    for (auto _ : state) {
+        for (qsizetype i = 0; i < batch; ++i)
+            AppendFieldBookRow(grid, program.NextRow, i % 4 == 3 ? turningPoint : station);
+        DrainEvents();
+
+        state.PauseTiming();
+        for (qsizetype i = 0; i < batch; ++i) grid.RemoveItem(grid.Rows() - 1);
+        program.NextRow -= batch;
+        DrainEvents();
+        if (grid.Rows() != rows)
+            state.SkipWithError("the field book did not keep its length");
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * batch);
+}
+
+// The benchmark screen with its GH typed; the BS box changes between two readings, so that the
+// echo caption changes every time.
+struct EchoSetup {
+    EchoSetup() {
+        program.JobName = QStringLiteral("県道改良工事");
+        screen = static_cast<Form3*>(program.Show(ScreenId::Form3));
+        gh = screen->Control<QLineEdit>("Text1");
+        bs = screen->Control<QLineEdit>("Text2");
+        gh->setText(QStringLiteral("123.456"));
+        bs->setText(QStringLiteral("1.525"));
+        DrainEvents();
+    }
+    Program program;
+    Form3* screen = nullptr;
+    QLineEdit* gh = nullptr;
+    QLineEdit* bs = nullptr;
+};
+
+const QString kReadings[2] = {QStringLiteral("1.525"), QStringLiteral("1.5255")};
+
+// The IH echo handler alone: parse both boxes, add, format, set the caption. The BS box is
+// changed with its signal blocked, so the handler runs once per iteration.
+void EchoHandler(benchmark::State& state) {
+    EchoSetup setup;
+    QSignalBlocker quiet(setup.bs);
+    int i = 0;
+    for (auto _ : state) {
+        setup.bs->setText(kReadings[i ^= 1]);
+        setup.screen->EchoIH();
+    }
+    if (setup.screen->Control<QLabel>("Label6")->text() != BenchmarkIHEcho(setup.gh->text(),
+                                                                         setup.bs->text()))
+        state.SkipWithError("the echo does not show the sum");
+}
+
+// A whole keystroke in the BS box (a digit typed, then taken back with Backspace), its echo
+// handler and the repaint, as the user sees it.
+void EchoKeystroke(benchmark::State& state) {
+    EchoSetup setup;
+    setup.bs->setFocus();
+    setup.bs->end(false);
+    int i = 0;
+    for (auto _ : state) {
+        if ((i ^= 1) != 0)
+            QTest::keyClick(setup.bs, '5');
+        else
+            QTest::keyClick(setup.bs, Qt::Key_Backspace);
+        DrainEvents();
+    }
+    if (setup.screen->Control<QLabel>("Label6")->text() != BenchmarkIHEcho(setup.gh->text(),
+                                                                         setup.bs->text()))
+        state.SkipWithError("the echo does not show the sum");
+}
+
+// The same steps on a bare label: the least an echo can cost.
+void EchoBareLabel(benchmark::State& state) {
+    QLabel label;
+    label.show();
+    const QString gh = QStringLiteral("123.456");
+    DrainEvents();
+    int i = 0;
+    for (auto _ : state) label.setText(BenchmarkIHEcho(gh, kReadings[i ^= 1]));
+}
+
+}  // namespace
+
+BENCHMARK(Record)
+    ->Name("record")
+    ->Args({10, 1})
+    ->Args({100, 1})
+    ->Args({30000, 1})
+    ->Args({10, 100})
+    ->Args({30000, 100})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(EchoHandler)->Name("echo_handler")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(EchoKeystroke)->Name("echo_keystroke")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(EchoBareLabel)->Name("echo_bare_label")->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace kovanta::bench
