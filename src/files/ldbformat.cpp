@@ -86,6 +86,35 @@ class FieldReader {
         return true;
     }
 
+    // The same, appending the field's text at out + used. out may be the text being read: a
+    // field's text never lands past the place it is read from.
+    bool ReadInto(char16_t* out, qsizetype& used) {
+        if (pos_ >= end_)
+            return false;
+        const char16_t first = p_[pos_];
+        if (first != u' ' && first != u'\t' && first != u'"') {
+            // A bare field, nearly every field there is: copied as it is scanned.
+            qsizetype pos = pos_;
+            qsizetype to = used;
+            for (; pos < end_; ++pos) {
+                const char16_t c = p_[pos];
+                if (c == u',' || c == u'\r' || c == u'\n')
+                    break;
+                out[to++] = c;
+            }
+            pos_ = pos;
+            used = to;
+            ConsumeSeparator();
+            return true;
+        }
+        QStringView field;
+        Read(field);
+        std::memmove(out + used, field.utf16(),
+                     static_cast<size_t>(field.size()) * sizeof(char16_t));
+        used += field.size();
+        return true;
+    }
+
   private:
     static bool IsLineEnd(char16_t c) { return c == u'\r' || c == u'\n'; }
 
@@ -258,7 +287,6 @@ void SplitRecords(QString&& text, LdbParsed& result, const LdbProgress& progress
     char16_t* packed = reinterpret_cast<char16_t*>(text.data());
     qsizetype used = 0;
     FieldReader reader(QStringView(packed, size));
-    QStringView field;
     qsizetype records = 0;
     while (!reader.OnlyBlankLeft()) {
         if (progress && records % kProgressEvery == 0 && !progress(reader.Position(), size)) {
@@ -268,11 +296,8 @@ void SplitRecords(QString&& text, LdbParsed& result, const LdbProgress& progress
         const qsizetype recordLine = reader.Line();
         int fields = 0;
         for (; fields < kLdbColumns; ++fields) {
-            if (!reader.Read(field))
+            if (!reader.ReadInto(packed, used))
                 break;
-            std::memmove(packed + used, field.utf16(),
-                         static_cast<size_t>(field.size()) * sizeof(char16_t));
-            used += field.size();
             ends.push_back(used);
         }
         if (fields < kLdbColumns) {

@@ -63,6 +63,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Check(false, "cancelled without a progress callback");
     }
 
+    // The record walk that copies nothing sees the same records as the reader that packs them.
+    if (parsed.status == LdbParseStatus::Ok || parsed.status == LdbParseStatus::Incomplete) {
+        qsizetype row = 0;
+        const qsizetype walked =
+            VisitLevelDatabase(bytes, [&](const std::array<QStringView, kLdbColumns>& fields) {
+                for (int col = 0; col < kLdbColumns; ++col)
+                    Check(fields[static_cast<size_t>(col)] == parsed.cells.Cell(row, col),
+                          "the record walk reads the same fields");
+                ++row;
+                return true;
+            });
+        Check(walked == parsed.Records(), "the record walk reads the same records");
+    }
+
     // A progress callback that stops at once cancels, and leaves nothing behind.
     if (parsed.status == LdbParseStatus::Ok || parsed.status == LdbParseStatus::Incomplete) {
         const LdbParsed stopped =
