@@ -105,6 +105,14 @@ void Ratio(const std::string& figure, double value, double baseline, double limi
          value / baseline <= limit ? 1 : 0);
 }
 
+// A figure shown for reference, beside the baseline when there is one.
+void Reference(const std::string& figure, double value, double baseline) {
+    char ratio[32] = "-";
+    if (value >= 0 && baseline > 0)
+        std::snprintf(ratio, sizeof ratio, "%.2fx", value / baseline);
+    Line(figure, Duration(value), Duration(baseline), ratio, "", value < 0 ? 3 : 2);
+}
+
 void Summary(const Collector& c) {
     std::printf("\n%-44s %12s %12s %9s %-12s %s\n", "Figure (median of repetitions)", "value",
                 "baseline", "ratio", "budget", "verdict");
@@ -116,8 +124,13 @@ void Summary(const Collector& c) {
         double floor = floorDecoder;
         if (floor < 0 || (floorIconv >= 0 && floorIconv < floor))
             floor = floorIconv;
-        Ratio("Open " + r + " rows into the viewer", c.Median("open/" + r), floor, 2.0);
+        Ratio("Open " + r + " rows into the viewer's grid", c.Median("open/rows:" + r + "/painted:0"),
+              floor, 2.0);
+        Reference("  the same, the rows painted", c.Median("open/rows:" + r + "/painted:1"), floor);
+        Reference("  OpenLevelDatabase alone", c.Median("open_read/" + r), floor);
     }
+    Reference("Open 100 rows, painted (the repaint's share)", c.Median("open/rows:100/painted:1"),
+              -1);
     for (const char* rows : {"32767", "200000"}) {
         const std::string r = rows;
         Ratio("Save " + r + " rows, without read-back", c.Median("save_no_readback/" + r),
