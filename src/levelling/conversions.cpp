@@ -225,13 +225,18 @@ QString GeneralNumberText(double value) {
             out += '0';
         out += std::to_string(magnitude);
     } else if (s.exponent < 0) {
-        out += "0." + std::string(static_cast<size_t>(-s.exponent - 1), '0') + s.digits;
+        out += "0.";
+        out.append(static_cast<size_t>(-s.exponent - 1), '0');
+        out += s.digits;
     } else {
         const size_t intCount = static_cast<size_t>(s.exponent) + 1;
         if (s.digits.size() <= intCount) {
-            out += s.digits + std::string(intCount - s.digits.size(), '0');
+            out += s.digits;
+            out.append(intCount - s.digits.size(), '0');
         } else {
-            out += s.digits.substr(0, intCount) + '.' + s.digits.substr(intCount);
+            out.append(s.digits, 0, intCount);
+            out += '.';
+            out.append(s.digits, intCount);
         }
     }
     return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
@@ -250,11 +255,12 @@ QString FormatThreeDecimals(double value) {
     const std::int64_t kept = static_cast<std::int64_t>(s.exponent) + 4;
     std::string thousandths;
     if (kept < 0) {
-        thousandths = "0";
+        thousandths.assign(1, '0');
     } else if (kept == 0) {
-        thousandths = s.digits[0] >= '5' ? "1" : "0";
+        thousandths.assign(1, s.digits[0] >= '5' ? '1' : '0');
     } else if (static_cast<size_t>(kept) >= s.digits.size()) {
-        thousandths = s.digits + std::string(static_cast<size_t>(kept) - s.digits.size(), '0');
+        thousandths = s.digits;
+        thousandths.append(static_cast<size_t>(kept) - s.digits.size(), '0');
     } else {
         thousandths = s.digits.substr(0, static_cast<size_t>(kept));
         if (s.digits[static_cast<size_t>(kept)] >= '5')
