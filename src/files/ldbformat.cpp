@@ -315,6 +315,16 @@ void SplitRecords(QString&& text, LdbParsed& result, const LdbProgress& progress
     result.cells = CellTable(kLdbColumns, std::move(text), std::move(ends));
 }
 
+// Decodes non-empty bytes that may be a level database. False when they are no text of this
+// kind: a NUL (UTF-16 and binary files nearly always hold one; decoded stays empty), or more
+// than a quarter of the characters invalid sequences.
+bool DecodeAsText(QByteArrayView bytes, Cp932Decoded& decoded) {
+    if (std::memchr(bytes.data(), 0, static_cast<size_t>(bytes.size())) != nullptr)
+        return false;
+    decoded = DecodeCp932(bytes);
+    return decoded.invalidSequences * 4 <= decoded.text.size();
+}
+
 // ParseLevelDatabase; owned, when given, holds bytes and is let go of once they are decoded.
 LdbParsed Parse(QByteArrayView bytes, QByteArray* owned, const LdbProgress& progress) {
     LdbParsed result;
@@ -322,17 +332,12 @@ LdbParsed Parse(QByteArrayView bytes, QByteArray* owned, const LdbProgress& prog
         result.status = LdbParseStatus::Empty;
         return result;
     }
-    // No text file of this kind holds a NUL; UTF-16 and binary files nearly always do.
-    if (std::memchr(bytes.data(), 0, static_cast<size_t>(bytes.size())) != nullptr) {
-        result.status = LdbParseStatus::NotText;
-        return result;
-    }
-
-    Cp932Decoded decoded = DecodeCp932(bytes);
+    Cp932Decoded decoded;
+    const bool text = DecodeAsText(bytes, decoded);
     if (owned)
         *owned = QByteArray();
     result.invalidSequences = decoded.invalidSequences;
-    if (decoded.invalidSequences * 4 > decoded.text.size()) {
+    if (!text) {
         result.status = LdbParseStatus::NotText;
         return result;
     }
@@ -353,10 +358,8 @@ LdbParsed ParseLevelDatabase(QByteArray&& bytes, const LdbProgress& progress) {
 qsizetype VisitLevelDatabase(QByteArrayView bytes, const LdbRecordVisitor& visit) {
     if (bytes.isEmpty())
         return 0;
-    if (std::memchr(bytes.data(), 0, static_cast<size_t>(bytes.size())) != nullptr)
-        return -1;
-    const Cp932Decoded decoded = DecodeCp932(bytes);
-    if (decoded.invalidSequences * 4 > decoded.text.size())
+    Cp932Decoded decoded;
+    if (!DecodeAsText(bytes, decoded))
         return -1;
     FieldReader reader(decoded.text);
     std::array<QStringView, kLdbColumns> fields;
