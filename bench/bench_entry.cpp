@@ -7,12 +7,12 @@
 #include <QTest>
 
 #include "benchbooks.h"
-#include "fieldbook/form7.h"
-#include "files/ldbformat.h"
-#include "levelling/form3.h"
-#include "levelling/levelling.h"
-#include "platform/grid.h"
-#include "shell/program.h"
+#include "screens/form7.h"
+#include "core/ldbformat.h"
+#include "screens/form3.h"
+#include "core/levelling.h"
+#include "ui/grid.h"
+#include "screens/program.h"
 
 namespace kovanta::bench {
 

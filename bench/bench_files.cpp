@@ -10,13 +10,13 @@
 #include <algorithm>
 
 #include "benchbooks.h"
-#include "fieldbook/form8.h"
-#include "files/cp932.h"
-#include "files/ldbfile.h"
-#include "files/ldbformat.h"
-#include "platform/grid.h"
-#include "platform/progresswindow.h"
-#include "shell/program.h"
+#include "screens/form8.h"
+#include "core/cp932.h"
+#include "core/ldbfile.h"
+#include "core/ldbformat.h"
+#include "ui/grid.h"
+#include "ui/progresswindow.h"
+#include "screens/program.h"
 
 namespace kovanta::bench {
 

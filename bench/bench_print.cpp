@@ -8,10 +8,10 @@
 #include <QPrinter>
 
 #include "benchbooks.h"
-#include "fieldbook/printout.h"
-#include "files/ldbformat.h"
-#include "platform/grid.h"
-#include "platform/lineprinter.h"
+#include "ui/printout.h"
+#include "core/ldbformat.h"
+#include "ui/grid.h"
+#include "ui/lineprinter.h"
 
 namespace kovanta::bench {
 

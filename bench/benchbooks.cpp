@@ -9,8 +9,8 @@
 #include <iterator>
 #include <map>
 
-#include "files/ldbformat.h"
-#include "platform/grid.h"
+#include "core/ldbformat.h"
+#include "ui/grid.h"
 
 namespace kovanta::bench {
 

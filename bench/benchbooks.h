@@ -4,7 +4,7 @@
 #include <QString>
 #include <vector>
 
-#include "platform/celltable.h"
+#include "core/celltable.h"
 
 namespace kovanta {
 

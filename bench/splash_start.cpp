@@ -2,7 +2,7 @@
 #include <QApplication>
 
 #include "firstpaint.h"
-#include "shell/program.h"
+#include "screens/program.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);

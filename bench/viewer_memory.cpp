@@ -9,11 +9,11 @@
 #include <optional>
 
 #include "benchbooks.h"
-#include "fieldbook/form8.h"
+#include "screens/form8.h"
 #include "firstpaint.h"
-#include "platform/dialogs.h"
-#include "shell/form10.h"
-#include "shell/program.h"
+#include "ui/dialogs.h"
+#include "screens/form10.h"
+#include "screens/program.h"
 
 namespace {
 

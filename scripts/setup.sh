@@ -8,7 +8,7 @@ shift || true
 
 packages=(
   # build
-  cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
+  cmake ninja-build g++ ccache pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
   # run time: Qt platform plugins, the Japanese faces the screens use
   qt6-qpa-plugins fonts-ipafont-gothic fonts-ipafont-mincho libc-bin
   # tests and the screen/print checks
@@ -35,7 +35,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# ccache keeps a rebuild after a switch of branch or a fresh clone short; paths below the
+# checkout are hashed relative to it, so clones share their cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}"
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@"
 fi
 cmake --build "$build" -j"$(nproc)"

@@ -6,8 +6,8 @@
 #include <QPixmap>
 #include <cstdio>
 
-#include "platform/dialogs.h"
-#include "shell/program.h"
+#include "ui/dialogs.h"
+#include "screens/program.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -19,7 +19,7 @@ int main(int argc, char* argv[]) {
     for (int i = 1; i <= 10; ++i) {
         const auto id = static_cast<kovanta::ScreenId>(i);
         kovanta::Form* form = program.Show(id);
-        if (i == 10) program.NextStationNo = 0;
+        if (i == 10) program.Book().SetNextStationNo(0);
         QPixmap shot = form->grab();
         shot.save(QStringLiteral("%1/form%2.png").arg(out).arg(i));
         shots << shot;

@@ -9,8 +9,8 @@
 #include <QTest>
 
 #include "jobsteps.h"
-#include "platform/formsengine.h"
-#include "shell/program.h"
+#include "ui/formsengine.h"
+#include "screens/program.h"
 #include "testsupport.h"
 
 using namespace kovanta;
@@ -89,7 +89,7 @@ void JobTest::oneJobStepByStep() {
     QCOMPARE(p.JobName, QStringLiteral("survey1"));
     Form* book = p.Loaded(ScreenId::Form7);
     QVERIFY(book && book->isVisible());
-    QCOMPARE(FieldBook(p), QStringList{kHeader});
+    QCOMPARE(BookRows(p), QStringList{kHeader});
     QCOMPARE(p.NextRow, 1);
     QCOMPARE(Caption(book, "Label3"), QStringLiteral("survey1"));
     Form* bench = p.Loaded(ScreenId::Form3);
@@ -106,7 +106,7 @@ void JobTest::oneJobStepByStep() {
     Click(bench, "SSCommand3");  // NEXT TP→
     Flush();
     QCOMPARE(p.CurrentIH, 101.5);
-    QCOMPARE(FieldBook(p), (QStringList{kHeader, "KBM|1.500|101.500||100.000"}));
+    QCOMPARE(BookRows(p), (QStringList{kHeader, "KBM|1.500|101.500||100.000"}));
     QCOMPARE(p.NextRow, 2);
     QCOMPARE(OnlyEntryScreen(p), 2);
 
@@ -127,7 +127,7 @@ void JobTest::oneJobStepByStep() {
     Click(tp, "SSCommand1");  // NEXT→
     Flush();
     QCOMPARE(p.CurrentIH, 100.35);
-    QCOMPARE(FieldBook(p), (QStringList{kHeader, "KBM|1.500|101.500||100.000",
+    QCOMPARE(BookRows(p), (QStringList{kHeader, "KBM|1.500|101.500||100.000",
                                         "TP1|1.100|100.350|2.250|99.250"}));
     QCOMPARE(OnlyEntryScreen(p), 4);
 
@@ -143,7 +143,7 @@ void JobTest::oneJobStepByStep() {
     Flush();
     const QStringList recorded{kHeader, "KBM|1.500|101.500||100.000",
                                "TP1|1.100|100.350|2.250|99.250", "0|||1.200|99.150"};
-    QCOMPARE(FieldBook(p), recorded);
+    QCOMPARE(BookRows(p), recorded);
     QCOMPARE(p.NextRow, 4);
     QCOMPARE(p.NextStationNo, 1);
     QCOMPARE(p.CurrentIH, 100.35);
@@ -163,7 +163,7 @@ void JobTest::oneJobStepByStep() {
     QVERIFY(!p.IsLoaded(ScreenId::Form4));
     Form* finish = p.Loaded(ScreenId::Form5);
     QVERIFY(finish && finish->isVisible());
-    QCOMPARE(FieldBook(p), recorded);
+    QCOMPARE(BookRows(p), recorded);
 
     // END, then YES: the job is gone and the main screen is back as at its first showing.
     Click(finish, "SSCommand3");
@@ -222,7 +222,7 @@ void JobTest::oneJobByKeyboardAlone() {
     QCOMPARE(FocusedName(), QStringLiteral("SSCommand3"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     Flush();
-    QCOMPARE(FieldBook(p), (QStringList{kHeader, "BM|1.500|101.500||100.000"}));
+    QCOMPARE(BookRows(p), (QStringList{kHeader, "BM|1.500|101.500||100.000"}));
 
     // Turning point: FS first, then the BS box that it opened, then past FS and TP→ to NEXT→.
     Form* tp = p.Loaded(ScreenId::Form2);
@@ -257,7 +257,7 @@ void JobTest::oneJobByKeyboardAlone() {
     QCOMPARE(FocusedName(), QStringLiteral("SSCommand1"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     Flush();
-    QCOMPARE(FieldBook(p), (QStringList{kHeader, "BM|1.500|101.500||100.000",
+    QCOMPARE(BookRows(p), (QStringList{kHeader, "BM|1.500|101.500||100.000",
                                         "|1.100|100.350|2.250|99.250", "0|||1.200|99.150"}));
     QCOMPARE(Caption(p.Loaded(ScreenId::Form4), "Text2"), QStringLiteral("1"));
 }
@@ -309,7 +309,7 @@ void JobTest::benchmarkRecordedAtOnce() {
     StartJob(s.program, QStringLiteral("quick"));
     Click(s.program.Loaded(ScreenId::Form3), qPrintable(button));
     Flush();
-    QCOMPARE(FieldBook(s.program), (QStringList{kHeader, "|0.000|0.000||0.000"}));
+    QCOMPARE(BookRows(s.program), (QStringList{kHeader, "|0.000|0.000||0.000"}));
     QCOMPARE(s.program.CurrentIH, 0.0);
     QCOMPARE(s.program.NextRow, 2);
     QCOMPARE(OnlyEntryScreen(s.program), next);
@@ -361,7 +361,7 @@ void JobTest::recordedAsTheEchoesStand() {
         Enter(entry, fsBox, fs);
     Click(entry, qPrintable(recordButton));
     Flush();
-    QCOMPARE(FieldBook(p).value(2), row);
+    QCOMPARE(BookRows(p).value(2), row);
     QCOMPARE(p.NextRow, 3);
     QCOMPARE(p.CurrentIH, ihAfter);
 }
@@ -402,7 +402,7 @@ void JobTest::benchmarkNameRecordedExactly() {
     QCOMPARE(combo->currentText(), recorded);
     Click(bench, "SSCommand1");
     Flush();
-    QCOMPARE(FieldBook(s.program).value(1), recorded + "|0.000|0.000||0.000");
+    QCOMPARE(BookRows(s.program).value(1), recorded + "|0.000|0.000||0.000");
 }
 
 void JobTest::turningPointBsBoxWaitsForTheFs() {
@@ -448,7 +448,7 @@ void JobTest::turningPointFsChangedAfterBsKeepsTheOldIH() {
     QCOMPARE(Caption(tp, "Label7"), QStringLiteral("10.35"));
     Click(tp, "SSCommand2");  // " TP→"
     Flush();
-    QCOMPARE(FieldBook(p).value(2), QStringLiteral("|1.100|10.350|2.500|9.000"));
+    QCOMPARE(BookRows(p).value(2), QStringLiteral("|1.100|10.350|2.500|9.000"));
     QCOMPARE(p.CurrentIH, 10.35);
 
     // " TP→" shows the screen anew, as at its first showing.
@@ -477,7 +477,7 @@ void JobTest::fsButtonRecordsNothing() {
     Enter(tp, "Text1", QStringLiteral("1.1"));
     Click(tp, "SSCommand3");  // "FS"
     Flush();
-    QCOMPARE(FieldBook(p), (QStringList{kHeader, "|1.500|101.500||100.000"}));
+    QCOMPARE(BookRows(p), (QStringList{kHeader, "|1.500|101.500||100.000"}));
     QCOMPARE(p.NextRow, 2);
     QCOMPARE(p.CurrentIH, 101.5);
     QCOMPARE(OnlyEntryScreen(p), 4);
@@ -505,13 +505,13 @@ void JobTest::backAbandonsTheJob() {
     // A new job starts from an empty field book.
     StartJob(p, QStringLiteral("second"));
     Flush();
-    QCOMPARE(FieldBook(p), QStringList{kHeader});
+    QCOMPARE(BookRows(p), QStringList{kHeader});
     QCOMPARE(p.NextRow, 1);
     QCOMPARE(p.JobName, QStringLiteral("second"));
     QCOMPARE(OnlyEntryScreen(p), 3);
     Click(p.Loaded(ScreenId::Form3), "SSCommand1");
     Flush();
-    QCOMPARE(FieldBook(p), (QStringList{kHeader, "|0.000|0.000||0.000"}));
+    QCOMPARE(BookRows(p), (QStringList{kHeader, "|0.000|0.000||0.000"}));
 }
 
 QTEST_MAIN(JobTest)

@@ -9,11 +9,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "fieldbook/form7.h"
-#include "fieldbook/form8.h"
+#include "screens/form7.h"
+#include "screens/form8.h"
 #include "jobsteps.h"
-#include "levelling/levelling.h"
-#include "platform/grid.h"
+#include "core/levelling.h"
+#include "ui/grid.h"
 #include "testsupport.h"
 
 using namespace kovanta;

@@ -11,12 +11,12 @@
 #include <QTest>
 #include <QTimer>
 
-#include "fieldbook/form7.h"
-#include "fieldbook/form8.h"
-#include "levelling/levelling.h"
-#include "platform/commondialog.h"
-#include "platform/dialogs.h"
-#include "platform/grid.h"
+#include "screens/form7.h"
+#include "screens/form8.h"
+#include "core/levelling.h"
+#include "ui/commondialog.h"
+#include "ui/dialogs.h"
+#include "ui/grid.h"
 #include "testsupport.h"
 
 using namespace kovanta;

@@ -12,9 +12,9 @@
 #include <memory>
 #include <vector>
 
-#include "fieldbook/printout.h"
-#include "platform/grid.h"
-#include "platform/lineprinter.h"
+#include "ui/printout.h"
+#include "ui/grid.h"
+#include "ui/lineprinter.h"
 
 using namespace kovanta;
 

@@ -2,7 +2,7 @@
 #include <QTest>
 
 #include "jobsteps.h"
-#include "shell/program.h"
+#include "screens/program.h"
 #include "testsupport.h"
 
 using namespace kovanta;
@@ -80,7 +80,7 @@ void StationsTest::numbering() {
         Enter(station, "Text1", QStringLiteral("1"));
         Click(station, "SSCommand1");
         Flush();
-        const QStringList book = FieldBook(p);
+        const QStringList book = BookRows(p);
         QCOMPARE(book.size(), i + 3);
         QCOMPARE(book.last(), recorded[i] + QStringLiteral("|||1.000|-1.000"));
     }
@@ -110,15 +110,15 @@ void StationsTest::leavingForTheTurningPoints() {
     Flush();
     station = p.Loaded(ScreenId::Form4);
     QCOMPARE(Caption(station, "Text2"), QStringLiteral("4"));
-    const qsizetype rows = FieldBook(p).size();
+    const qsizetype rows = BookRows(p).size();
 
     Click(station, qPrintable(button));
     Flush();
     QVERIFY(!p.IsLoaded(ScreenId::Form4));
     QVERIFY(p.IsLoaded(ScreenId::Form2));
-    QCOMPARE(FieldBook(p).size(), rows + rowsAdded);
+    QCOMPARE(BookRows(p).size(), rows + rowsAdded);
     if (rowsAdded)
-        QCOMPARE(FieldBook(p).last(), QStringLiteral("4|||0.000|0.000"));
+        QCOMPARE(BookRows(p).last(), QStringLiteral("4|||0.000|0.000"));
 
     // A turning point later, the station screen picks up the numbering.
     Form* tp = p.Loaded(ScreenId::Form2);

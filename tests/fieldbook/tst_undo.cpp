@@ -3,9 +3,9 @@
 #include <QPointer>
 #include <QTest>
 
-#include "fieldbook/form7.h"
+#include "screens/form7.h"
 #include "jobsteps.h"
-#include "shell/program.h"
+#include "screens/program.h"
 #include "testsupport.h"
 
 using namespace kovanta;
@@ -98,7 +98,7 @@ void UndoTest::undoLastRow() {
     p.CurrentIH = 55.5;
     p.NextStationNo = 6;
     const QStringList before = QStringList{kHeader} + rows;
-    QCOMPARE(FieldBook(p), before);
+    QCOMPARE(BookRows(p), before);
 
     Undo(p);
     QCOMPARE(ScreensBesideTheBook(p), QList<int>{shown});
@@ -110,7 +110,7 @@ void UndoTest::undoLastRow() {
         QVERIFY(!p.IsLoaded(ScreenId::Form7));
     } else {
         QVERIFY(p.IsLoaded(ScreenId::Form7));
-        QCOMPARE(FieldBook(p), before.mid(0, rowsLeft));  // the rows left are untouched
+        QCOMPARE(BookRows(p), before.mid(0, rowsLeft));  // the rows left are untouched
     }
     if (!proposed.isEmpty()) {
         Form* station = p.Loaded(ScreenId::Form4);
@@ -159,7 +159,7 @@ void UndoTest::severalUndosInARow() {
                            "|2.000|101.350|1.000|99.350",
                            "0|||1.200|100.150",
                            "1|||0.500|100.850"};
-    QCOMPARE(FieldBook(p), book);
+    QCOMPARE(BookRows(p), book);
     QCOMPARE(p.NextStationNo, 2);
     QCOMPARE(p.CurrentIH, 101.35);
 
@@ -173,7 +173,7 @@ void UndoTest::severalUndosInARow() {
         {4, 101.35, "2"}, {4, 101.35, "0"}, {2, 100.35, nullptr}, {4, 101.5, "0"}};
     for (int i = 0; i < 4; ++i) {
         Undo(p);
-        QCOMPARE(FieldBook(p), book.mid(0, book.size() - 1 - i));
+        QCOMPARE(BookRows(p), book.mid(0, book.size() - 1 - i));
         QCOMPARE(p.NextRow, book.size() - 1 - i);
         QCOMPARE(ScreensBesideTheBook(p), QList<int>{steps[i].shown});
         QCOMPARE(p.CurrentIH, steps[i].ih);
@@ -200,10 +200,10 @@ void UndoTest::undoneStationIsProposedOnce() {
     Click(station, "SSCommand1");
     Flush();
     QCOMPARE(p.NextStationNo, 6);
-    QCOMPARE(FieldBook(p).value(2), QStringLiteral("5|||1.000|-1.000"));
+    QCOMPARE(BookRows(p).value(2), QStringLiteral("5|||1.000|-1.000"));
 
     Undo(p);
-    QCOMPARE(FieldBook(p).size(), 2);
+    QCOMPARE(BookRows(p).size(), 2);
     QCOMPARE(Caption(p.Loaded(ScreenId::Form4), "Text2"), QStringLiteral("6"));
     QCOMPARE(p.NextStationNo, 0);
 
@@ -213,7 +213,7 @@ void UndoTest::undoneStationIsProposedOnce() {
     Click(p.Loaded(ScreenId::Form2), "SSCommand3");  // "FS"
     Flush();
     QCOMPARE(Caption(p.Loaded(ScreenId::Form4), "Text2"), QStringLiteral("0"));
-    QCOMPARE(FieldBook(p).size(), 2);
+    QCOMPARE(BookRows(p).size(), 2);
 }
 
 void UndoTest::finishThenBack_data() {
@@ -236,7 +236,7 @@ void UndoTest::finishThenBack() {
         Flush();
     }
     p.NextStationNo = 4;
-    const QStringList book = FieldBook(p);
+    const QStringList book = BookRows(p);
     const double ih = p.CurrentIH;
     const qsizetype nextRow = p.NextRow;
     Form* field = p.Loaded(ScreenId::Form7);
@@ -252,7 +252,7 @@ void UndoTest::finishThenBack() {
     Flush();
     QCOMPARE(ScreensBesideTheBook(p), QList<int>{4});
     for (const char* b : buttons) QVERIFY2(field->Control<QWidget>(b)->isVisible(), b);
-    QCOMPARE(FieldBook(p), book);
+    QCOMPARE(BookRows(p), book);
     QCOMPARE(p.CurrentIH, ih);
     QCOMPARE(p.NextRow, nextRow);
     QCOMPARE(p.NextStationNo, 4);
@@ -289,14 +289,14 @@ void UndoTest::finishBeforeTheBenchmark() {
         Click(station, "SSCommand1");
         Flush();
     }
-    QCOMPARE(FieldBook(p), (QStringList{kHeader, "0|||1.200|48.800", "1|||2.000|48.000"}));
+    QCOMPARE(BookRows(p), (QStringList{kHeader, "0|||1.200|48.800", "1|||2.000|48.000"}));
 
     // UNDO takes them back one by one; with only the header left it shows the splash.
     Undo(p);
-    QCOMPARE(FieldBook(p), (QStringList{kHeader, "0|||1.200|48.800"}));
+    QCOMPARE(BookRows(p), (QStringList{kHeader, "0|||1.200|48.800"}));
     QCOMPARE(Caption(p.Loaded(ScreenId::Form4), "Text2"), QStringLiteral("2"));
     Undo(p);
-    QCOMPARE(FieldBook(p), QStringList{kHeader});
+    QCOMPARE(BookRows(p), QStringList{kHeader});
     QCOMPARE(p.NextRow, 1);
     QCOMPARE(ScreensBesideTheBook(p), QList<int>{4});
     Undo(p);
@@ -311,7 +311,7 @@ void UndoTest::confirmation() {
     StartJob(p, QStringLiteral("ask"));
     Click(p.Loaded(ScreenId::Form3), "SSCommand1");
     Flush();
-    const QStringList book = FieldBook(p);
+    const QStringList book = BookRows(p);
     Form* field = p.Loaded(ScreenId::Form7);
     Click(field, "SSCommand1");  // FINISH
     Flush();
@@ -326,7 +326,7 @@ void UndoTest::confirmation() {
     Flush();
     QCOMPARE(LoadedOf(p, {ScreenId::Form5, ScreenId::Form6, ScreenId::Form7}), (QList<int>{5, 7}));
     QVERIFY(p.Loaded(ScreenId::Form5)->isVisible());
-    QCOMPARE(FieldBook(p), book);
+    QCOMPARE(BookRows(p), book);
     QVERIFY(!field->Control<QWidget>("Frame1")->isVisible());
 
     // YES: the job, never saved, is gone without another question.

@@ -3,7 +3,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
-#include "files/cp932.h"
+#include "core/cp932.h"
 
 using namespace kovanta;
 using namespace Qt::StringLiterals;

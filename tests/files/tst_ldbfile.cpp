@@ -10,8 +10,8 @@
 #include <QTest>
 #include <vector>
 
-#include "files/ldbfile.h"
-#include "platform/grid.h"
+#include "core/ldbfile.h"
+#include "ui/grid.h"
 #include "permissions.h"
 #include "testsupport.h"
 

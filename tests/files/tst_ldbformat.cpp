@@ -3,8 +3,8 @@
 #include <QTest>
 #include <vector>
 
-#include "files/cp932.h"
-#include "files/ldbformat.h"
+#include "core/cp932.h"
+#include "core/ldbformat.h"
 
 using namespace kovanta;
 using namespace Qt::StringLiterals;

@@ -19,12 +19,12 @@
 #include <algorithm>
 #include <functional>
 
-#include "fieldbook/form8.h"
+#include "screens/form8.h"
 #include "jobsteps.h"
-#include "platform/dialogs.h"
-#include "platform/formsengine.h"
-#include "platform/grid.h"
-#include "shell/program.h"
+#include "ui/dialogs.h"
+#include "ui/formsengine.h"
+#include "ui/grid.h"
+#include "screens/program.h"
 #include "testsupport.h"
 
 using namespace kovanta;

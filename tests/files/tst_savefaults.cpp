@@ -21,7 +21,7 @@
 #include <cstring>
 #include <vector>
 
-#include "files/ldbfile.h"
+#include "core/ldbfile.h"
 #include "jobsteps.h"
 #include "testsupport.h"
 

@@ -22,12 +22,12 @@
 #include <algorithm>
 #include <functional>
 
-#include "fieldbook/form8.h"
+#include "screens/form8.h"
 #include "jobsteps.h"
-#include "platform/dialogs.h"
-#include "platform/formsengine.h"
-#include "platform/grid.h"
-#include "shell/program.h"
+#include "ui/dialogs.h"
+#include "ui/formsengine.h"
+#include "ui/grid.h"
+#include "screens/program.h"
 #include "testsupport.h"
 
 using namespace kovanta;
@@ -230,7 +230,7 @@ void SaveScreenTest::savedJobOpensInTheViewer() {
     QVERIFY(dir.isValid());
     Form* finish = FinishJob(p, u"現場A"_s, u"仮"_s, u"TP1"_s);
     QVERIFY(finish);
-    QCOMPARE(FieldBook(p), kJobRows);
+    QCOMPARE(BookRows(p), kJobRows);
 
     // SAVE: the dialog proposes the job name under the level database filter.
     const QString path = dir.filePath(u"現場A.ldb"_s);
@@ -245,7 +245,7 @@ void SaveScreenTest::savedJobOpensInTheViewer() {
     QCOMPARE(ReadAll(path).toHex(), ExpectedJobFile().toHex());
     QCOMPARE(p.Loaded(ScreenId::Form5), finish);
     QVERIFY(finish->isVisible());
-    QCOMPARE(FieldBook(p), kJobRows);
+    QCOMPARE(BookRows(p), kJobRows);
 
     // END, YES: back on a fresh main screen, the job gone.
     Click(finish, "SSCommand3");
@@ -345,7 +345,7 @@ void SaveScreenTest::cancelAsksAndStays() {
     QCOMPARE(s.dialogs.messages, QStringList{kSaveRefused});
     QVERIFY(finish && finish->isVisible());
     QCOMPARE(LoadedScreens(p), (QList<int>{5, 7}));
-    QCOMPARE(FieldBook(p), kJobRows);
+    QCOMPARE(BookRows(p), kJobRows);
     QVERIFY(!QFileInfo::exists(u"survey1"_s));
 
     // The screen goes on working: the next SAVE asks again and writes.
@@ -405,7 +405,7 @@ void SaveScreenTest::failedSaveSaysWhyAndTouchesNothing() {
     Program& p = s.program;
     QPointer<Form> finish = FinishJob(p, u"survey1"_s, benchmark, turningPoint);
     QVERIFY(finish);
-    const QStringList book = FieldBook(p);
+    const QStringList book = BookRows(p);
     QVERIFY2(book.value(1).startsWith(benchmark + u'|'), qPrintable(book.value(1)));
     QVERIFY2(book.value(2).startsWith(turningPoint + u'|'), qPrintable(book.value(2)));
 
@@ -419,7 +419,7 @@ void SaveScreenTest::failedSaveSaysWhyAndTouchesNothing() {
     QCOMPARE(Snapshot(dir.path()), before);
     QVERIFY(finish && finish->isVisible());
     QCOMPARE(LoadedScreens(p), (QList<int>{5, 7}));
-    QCOMPARE(FieldBook(p), book);
+    QCOMPARE(BookRows(p), book);
 }
 
 void SaveScreenTest::leavingTheFinishScreenAfterASave() {
@@ -448,7 +448,7 @@ void SaveScreenTest::leavingTheFinishScreenAfterASave() {
     QPointer<Form> second = p.Loaded(ScreenId::Form5);
     QVERIFY(second->isVisible());
     QCOMPARE(p.Loaded(ScreenId::Form7), book);
-    QCOMPARE(FieldBook(p), kJobRows);
+    QCOMPARE(BookRows(p), kJobRows);
     QCOMPARE(p.NextRow, kJobRows.size());
     QVERIFY(!book->Control<QWidget>("Frame1")->isVisible());
     QVERIFY(WriteAll(path, "old"));
@@ -468,7 +468,7 @@ void SaveScreenTest::leavingTheFinishScreenAfterASave() {
     QCOMPARE(Caption(station, "Text2"), u"1"_s);
     for (const char* name : {"Frame1", "SSCommand1", "SSCommand2", "SSCommand3"})
         QVERIFY2(book->Control<QWidget>(name)->isVisible(), name);
-    QCOMPARE(FieldBook(p), kJobRows);
+    QCOMPARE(BookRows(p), kJobRows);
 
     // FINISH, END, YES: the job is gone without a further question; the saved file stays.
     Click(book, "SSCommand1");
@@ -525,7 +525,7 @@ void SaveScreenTest::noticeOkClosesOnlyTheNotice() {
     QCOMPARE(LoadedScreens(p), withNotice);
     QList<QPointer<Form>> others;
     for (int id : left) others << p.Loaded(static_cast<ScreenId>(id));
-    const QStringList book = FieldBook(p);
+    const QStringList book = BookRows(p);
     const QStringList viewed = ViewerRows(p);
     const QString job = p.JobName;
 
@@ -534,7 +534,7 @@ void SaveScreenTest::noticeOkClosesOnlyTheNotice() {
     QVERIFY(!notice);
     QCOMPARE(LoadedScreens(p), left);
     for (const QPointer<Form>& form : others) QVERIFY(form && form->isVisible());
-    QCOMPARE(FieldBook(p), book);
+    QCOMPARE(BookRows(p), book);
     QCOMPARE(ViewerRows(p), viewed);
     QCOMPARE(p.JobName, job);
     QCOMPARE(s.dialogs.messages, QStringList());

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "levelling/conversions.h"
+#include "core/conversions.h"
 
 using namespace kovanta;
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "files/cp932.h"
-#include "files/ldbformat.h"
+#include "core/cp932.h"
+#include "core/ldbformat.h"
 
 using namespace kovanta;
 

@@ -19,7 +19,7 @@
 #include <system_error>
 #include <vector>
 
-#include "levelling/conversions.h"
+#include "core/conversions.h"
 
 using namespace kovanta;
 

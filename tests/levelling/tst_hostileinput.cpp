@@ -13,12 +13,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "fieldbook/form8.h"
-#include "files/cp932.h"
-#include "files/ldbformat.h"
+#include "screens/form8.h"
+#include "core/cp932.h"
+#include "core/ldbformat.h"
 #include "jobsteps.h"
-#include "platform/grid.h"
-#include "shell/program.h"
+#include "ui/grid.h"
+#include "screens/program.h"
 #include "testsupport.h"
 
 using namespace kovanta;
@@ -153,7 +153,7 @@ void CheckNumbers(const Program& p, const QList<qsizetype>& nameRows) {
             QVERIFY2(fault.isEmpty(), qPrintable(name + u": "_s + fault));
         }
     }
-    const QStringList rows = FieldBook(p);
+    const QStringList rows = BookRows(p);
     for (qsizetype row = 1; row < rows.size(); ++row) {
         const QStringList cells = rows[row].split(u'|');
         for (int col = nameRows.contains(row) ? 1 : 0; col < cells.size(); ++col) {
@@ -315,7 +315,7 @@ void HostileInputTest::everyBoxTakesHostileText() {
     CheckNumbers(p, nameRows);
     if (QTest::currentTestFailed())
         return;
-    const QStringList book = FieldBook(p);
+    const QStringList book = BookRows(p);
     QCOMPARE(book.size(), p.NextRow);
 
     // FINISH, SAVE.

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "levelling/conversions.h"
-#include "levelling/levelling.h"
-#include "platform/grid.h"
+#include "core/conversions.h"
+#include "core/levelling.h"
+#include "ui/grid.h"
 
 using namespace kovanta;
 

@@ -2,7 +2,7 @@
 #include <QTest>
 #include <functional>
 
-#include "platform/celltable.h"
+#include "core/celltable.h"
 
 using namespace kovanta;
 using namespace Qt::StringLiterals;

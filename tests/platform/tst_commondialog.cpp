@@ -4,8 +4,8 @@
 #include <QTest>
 #include <QWidget>
 
-#include "platform/commondialog.h"
-#include "platform/dialogs.h"
+#include "ui/commondialog.h"
+#include "ui/dialogs.h"
 #include "scripteddialogs.h"
 
 using namespace kovanta;

@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "platform/lineprinter.h"
+#include "ui/lineprinter.h"
 
 using namespace kovanta;
 
@@ -139,8 +139,6 @@ void TestLinePrinter::pageBreaks() {
 
 void TestLinePrinter::documents() {
     LinePrinter printer;
-    QVERIFY(printer.SetScaleMode(LinePrinter::kScaleDeviceUnits));
-    QVERIFY(!printer.SetScaleMode(1));
 
     // Nothing printed: no document to end.
     QVERIFY(printer.EndDoc());

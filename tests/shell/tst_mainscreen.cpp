@@ -7,9 +7,9 @@
 #include <QTest>
 
 #include "jobsteps.h"
-#include "platform/formsengine.h"
-#include "shell/form1.h"
-#include "shell/program.h"
+#include "ui/formsengine.h"
+#include "screens/form1.h"
+#include "screens/program.h"
 #include "testsupport.h"
 
 using namespace kovanta;
@@ -82,7 +82,7 @@ void MainScreenTest::start() {
     } else {
         QCOMPARE(p.JobName, name);
         QCOMPARE(p.NextRow, 1);
-        QCOMPARE(FieldBook(p), QStringList{"|BS|IH|FS|GH"});
+        QCOMPARE(BookRows(p), QStringList{"|BS|IH|FS|GH"});
         QCOMPARE(Caption(p.Loaded(ScreenId::Form7), "Label3"), name);
         QCOMPARE(Caption(p.Loaded(ScreenId::Form3), "Label3"), name);
     }
@@ -128,7 +128,7 @@ void MainScreenTest::noticeStaysBesideAJob() {
     Flush();
     QVERIFY(!notice);
     QCOMPARE(LoadedScreens(p), (QList<int>{4, 7}));
-    QCOMPARE(FieldBook(p).size(), 2);
+    QCOMPARE(BookRows(p).size(), 2);
 }
 
 void MainScreenTest::comesBackAsNew_data() {
@@ -188,7 +188,7 @@ void MainScreenTest::comesBackAsNew() {
     // The next job starts from nothing.
     StartJob(p, QStringLiteral("survey2"));
     Flush();
-    QCOMPARE(FieldBook(p), QStringList{"|BS|IH|FS|GH"});
+    QCOMPARE(BookRows(p), QStringList{"|BS|IH|FS|GH"});
     QCOMPARE(p.JobName, QStringLiteral("survey2"));
 }
 

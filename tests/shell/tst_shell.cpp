@@ -9,10 +9,10 @@
 #include <QTest>
 #include <QTimer>
 
-#include "platform/formsengine.h"
-#include "shell/definitions.h"
-#include "shell/form10.h"
-#include "shell/program.h"
+#include "ui/formsengine.h"
+#include "screens/definitions.h"
+#include "screens/form10.h"
+#include "screens/program.h"
 #include "testsupport.h"
 
 using namespace kovanta;

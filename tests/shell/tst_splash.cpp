@@ -7,9 +7,9 @@
 #include <QTimer>
 
 #include "jobsteps.h"
-#include "platform/formsengine.h"
-#include "shell/form1.h"
-#include "shell/program.h"
+#include "ui/formsengine.h"
+#include "screens/form1.h"
+#include "screens/program.h"
 #include "testsupport.h"
 
 using namespace kovanta;

@@ -6,10 +6,10 @@
 #include <QTabBar>
 #include <QTest>
 
-#include "fieldbook/form7.h"
-#include "levelling/levelling.h"
-#include "platform/formsengine.h"
-#include "platform/grid.h"
+#include "screens/form7.h"
+#include "core/levelling.h"
+#include "ui/formsengine.h"
+#include "ui/grid.h"
 #include "testsupport.h"
 
 namespace kovanta::test {
@@ -75,32 +75,31 @@ QString Caption(QWidget* form, const char* name) {
     return QStringLiteral("<no control %1>").arg(QString::fromUtf8(name));
 }
 
-QStringList FieldBook(const Program& program) {
+QStringList BookRows(const Program& program) {
     QStringList rows;
     const Form7* book = program.loaded<Form7>();
     if (!book)
         return rows;
-    const Grid& grid = book->Grid1();
-    for (qsizetype row = 0; row < grid.Rows(); ++row) {
+    const QAbstractItemModel* model = book->Grid1().model();
+    for (int row = 0; row < model->rowCount(); ++row) {
         QStringList cells;
-        for (int col = 0; col < grid.Cols(); ++col) cells << grid.CellText(row, col);
+        for (int col = 0; col < model->columnCount(); ++col)
+            cells << model->index(row, col).data().toString();
         rows << cells.join(QLatin1Char('|'));
     }
     return rows;
 }
 
 void AppendRow(Program& program, const QString& cells) {
-    Form7* book = program.loaded<Form7>();
-    Q_ASSERT(book);
     const QStringList parts = cells.split(QLatin1Char('|'));
-    Q_ASSERT(parts.size() == 5);
-    RowCells row;
-    row[0] = parts[0];
-    for (int col = 1; col < 5; ++col) {
-        if (!parts[col].isEmpty())
-            row[static_cast<size_t>(col)] = parts[col];
-    }
-    AppendFieldBookRow(book->Grid1(), program.NextRow, row);
+    Q_ASSERT(parts.size() == kFieldBookColumns);
+    kovanta::FieldBook& book = program.Book();
+    FieldBookRow row;
+    row.kind = parts[IhColumn].isEmpty()       ? RowKind::Station
+               : book.RowCount() == 1 ? RowKind::Benchmark
+                                      : RowKind::TurningPoint;
+    for (int col = 0; col < kFieldBookColumns; ++col) row.cells[static_cast<size_t>(col)] = parts[col];
+    book.Append(row);
 }
 
 }  // namespace kovanta::test

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "shell/program.h"
+#include "screens/program.h"
 
 namespace kovanta::test {
 
@@ -28,9 +28,9 @@ QString Caption(QWidget* form, const char* name);
 
 // The loaded field book, one text per row with its five cells joined by '|'; empty when the
 // field book screen is not loaded.
-QStringList FieldBook(const Program& program);
-// Appends a row to the loaded field book the way the entry screens do. Cells are given as
-// "name|BS|IH|FS|GH"; an empty one is a cell the row kind leaves unwritten.
+QStringList BookRows(const Program& program);
+// Appends a row to the running job's book. Cells are given as "name|BS|IH|FS|GH"; a row without
+// an IH is a station, row 1 with one the benchmark, a later one a turning point.
 void AppendRow(Program& program, const QString& cells);
 
 }  // namespace kovanta::test

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <deque>
 
-#include "platform/dialogs.h"
+#include "ui/dialogs.h"
 
 namespace kovanta::test {
 

@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "scripteddialogs.h"
-#include "shell/program.h"
+#include "screens/program.h"
 
 class QAbstractButton;
 

@@ -1,0 +1,13 @@
+// The command-line verbs: each runs without a display and returns the process's exit code.
+#pragma once
+
+#include <QStringList>
+
+namespace kovanta {
+
+// `kovanta check FILE.ldb [options]`: arguments are those after the verb.
+int RunCheckCommand(const QStringList& arguments);
+// `kovanta export FILE.ldb OUT.csv|OUT.xlsx [options]`: arguments are those after the verb.
+int RunExportCommand(const QStringList& arguments);
+
+}  // namespace kovanta

@@ -1,0 +1,19 @@
+#include "app/kovanta.h"
+
+#include <QApplication>
+
+#include "screens/program.h"
+
+namespace kovanta {
+
+int RunKovanta(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    Program program;
+    QObject::connect(&program, &Program::Ended, &app, [] { QCoreApplication::exit(0); },
+                     Qt::QueuedConnection);
+    program.Start();
+    return QApplication::exec();
+}
+
+}  // namespace kovanta

@@ -1,0 +1,5 @@
+#include "app/kovanta.h"
+
+int main(int argc, char* argv[]) {
+    return kovanta::RunKovanta(argc, argv);
+}

@@ -1,0 +1,102 @@
+// The field book: the one record of a levelling line. Row 0 is the header ("", "BS", "IH", "FS",
+// "GH" for a running job, the file's own texts for an opened one); every later row is one
+// reading of a known kind, its cells kept as the texts that were recorded (rounded to three
+// decimals), because UNDO, the files and the printout work from those texts.
+//
+// A running job's book also carries the two values the entry screens continue from: the
+// instrument height of the current set-up and the station number to propose next. They change
+// only with the book (a recorded row, an UNDO, a new job), never on their own.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringView>
+#include <array>
+#include <vector>
+
+#include "core/celltable.h"
+
+namespace kovanta {
+
+enum class RowKind : quint8 { Header, Benchmark, TurningPoint, Station };
+
+// Columns of every field book.
+enum FieldBookColumn : int { NameColumn = 0, BsColumn, IhColumn, FsColumn, GhColumn };
+inline constexpr int kFieldBookColumns = 5;
+
+// One row as recorded. A cell the kind leaves empty is the empty text.
+struct FieldBookRow {
+    RowKind kind = RowKind::Station;
+    std::array<QString, kFieldBookColumns> cells;
+
+    const QString& name() const { return cells[NameColumn]; }
+    const QString& bs() const { return cells[BsColumn]; }
+    const QString& ih() const { return cells[IhColumn]; }
+    const QString& fs() const { return cells[FsColumn]; }
+    const QString& gh() const { return cells[GhColumn]; }
+};
+
+// What UNDO did, for the screen that shows the result.
+enum class UndoOutcome {
+    StationRemoved,         // a station row went; propose its number again, then 0
+    TurningPointToStations, // a turning point after row 1 went; go on with stations
+    TurningPointToTurning,  // a turning point after a turning point went; go on with those
+    AbandonJob,             // only row 1 was left: the job is given up, no row removed
+    NothingRecorded,        // only the header was left: back to the start
+};
+
+class FieldBook : public QObject {
+    Q_OBJECT
+public:
+    explicit FieldBook(QObject* parent = nullptr);
+
+    // Rows, the header included.
+    qsizetype RowCount() const { return static_cast<qsizetype>(kinds_.size()); }
+    bool IsEmpty() const { return kinds_.empty(); }
+    RowKind Kind(qsizetype row) const;
+    // The text of a cell; empty outside the book. The view is valid until the book next changes.
+    QStringView Cell(qsizetype row, int col) const { return cells_.Cell(row, col); }
+    QString Text(qsizetype row, int col) const { return cells_.Text(row, col); }
+    FieldBookRow Row(qsizetype row) const;
+    const CellTable& Cells() const { return cells_; }
+
+    double CurrentIH() const { return currentIH_; }
+    qint16 NextStationNo() const { return nextStationNo_; }
+    void SetCurrentIH(double ih);
+    void SetNextStationNo(qint16 number);
+
+    // A new job: no rows, no instrument height, station 0 proposed.
+    void Clear();
+    // Row 0 of a running job.
+    void AppendHeader();
+    // Appends one reading at the bottom.
+    void Append(const FieldBookRow& row);
+    // Records a reading together with the values entry goes on from, as one change.
+    void Record(const FieldBookRow& row, double currentIH, qint16 nextStationNo);
+    // UNDO on the running book: removes the last row where the rules say so and sets the
+    // instrument height the line goes on from. The station proposal is the screen's to reset,
+    // after it has shown the number once more.
+    UndoOutcome Undo();
+    // Replaces the whole book by rows read from a file. Row 0 is the header, row 1 the benchmark;
+    // a later row with a BS is a turning point, one without a station.
+    void TakeRows(CellTable&& rows);
+
+    // The kind a file's row has by the rule above.
+    static RowKind InferKind(qsizetype row, QStringView bs);
+
+Q_SIGNALS:
+    void RowsAppended(qsizetype first, qsizetype last);
+    void LastRowRemoved(qsizetype row);
+    void Reset();
+    void StateChanged();
+
+private:
+    void RemoveLastRow();
+
+    CellTable cells_{kFieldBookColumns};
+    std::vector<RowKind> kinds_;
+    double currentIH_ = 0;
+    qint16 nextStationNo_ = 0;
+};
+
+}  // namespace kovanta

@@ -1,0 +1,36 @@
+// The arithmetic of a levelling line by the height-of-instrument method, the echoes the entry
+// screens show while the user types, and the rows they record into the field book.
+#pragma once
+
+#include <QString>
+#include <array>
+#include <optional>
+
+#include "core/fieldbook.h"
+
+namespace kovanta {
+
+// Echo texts (what the entry screens put into their echo labels): the exact sum or difference in
+// GeneralNumberText's form. A result that overflows saturates at kSaturatedMagnitude.
+QString BenchmarkIHEcho(const QString& ghText, const QString& bsText);
+QString TurningPointGHEcho(double currentIH, const QString& fsText);
+QString TurningPointIHEcho(const QString& ghEchoCaption, const QString& bsText);
+QString StationGHEcho(double currentIH, const QString& fsText);
+
+// The rows the entry screens record: every number as FormatThreeDecimals of what was typed or
+// echoed, a station's number as GeneralNumberText of its leading number.
+FieldBookRow BenchmarkRow(const QString& name, const QString& bsText, const QString& ihCaption,
+                          const QString& ghText);
+FieldBookRow TurningPointRow(const QString& name, const QString& bsText, const QString& ihCaption,
+                             const QString& fsText, const QString& ghCaption);
+FieldBookRow StationRow(const QString& noText, const QString& fsText, const QString& ghCaption);
+
+// The station number proposed after a station recorded with this No. text (decided policy). The
+// station row is already recorded by then, so a No. text that
+// is no whole number in range never refuses anything: the number recorded in the cell,
+// ParseLeadingNumber(noText), is rounded half to even, clamped into -32768..32766 and increased
+// by 1. "5" gives 6, "2.5" gives 3, "" and "abc" give 1, "32767" and "99999" give 32767 (the top
+// cannot be passed), "-40000" gives -32767. The result is always in range.
+qint16 NextStationNumberAfter(const QString& noText);
+
+}  // namespace kovanta

@@ -1,0 +1,17 @@
+#include "screens/form.h"
+
+#include <QCloseEvent>
+
+#include "ui/formsengine.h"
+#include "screens/program.h"
+
+namespace kovanta {
+
+Form::Form(Program& program, ScreenId id, const ScreenDef& def)
+    : QWidget(nullptr), program_(program), id_(id) {
+    BuildScreen(*this, def, program.Dialogs());
+}
+
+void Form::closeEvent(QCloseEvent* event) { event->ignore(); }
+
+}  // namespace kovanta

@@ -1,0 +1,55 @@
+// A screen: a top-level window built from its definition, with the program's handlers.
+#pragma once
+
+#include <QWidget>
+
+#include "ui/screendef.h"
+
+namespace kovanta {
+
+class Program;
+
+enum class ScreenId {
+    Form1 = 1,
+    Form2,
+    Form3,
+    Form4,
+    Form5,
+    Form6,
+    Form7,
+    Form8,
+    Form9,
+    Form10,
+};
+
+class Form : public QWidget {
+    Q_OBJECT
+public:
+    Form(Program& program, ScreenId id, const ScreenDef& def);
+
+    ScreenId Id() const { return id_; }
+    Program& program() const { return program_; }
+
+    // Runs once, when the screen is loaded, before it is displayed.
+    virtual void Load() {}
+
+    // A control of this screen by its definition name. Every name a handler uses is in the
+    // definition, so a missing one is a programming error.
+    template <class T = QWidget>
+    T* Control(const char* name) const {
+        T* found = findChild<T*>(QString::fromUtf8(name));
+        Q_ASSERT_X(found, "Form::Control", name);
+        return found;
+    }
+
+protected:
+    // No screen can be closed by the window manager: every move between screens is the
+    // program's, so a stray Alt+F4 cannot tear a job down behind its back.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    Program& program_;
+    ScreenId id_;
+};
+
+}  // namespace kovanta

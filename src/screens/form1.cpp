@@ -1,0 +1,81 @@
+// Startup splash screen.
+#include "screens/form1.h"
+
+#include <QLabel>
+#include <QTimer>
+
+#include "screens/program.h"
+#include "screens/definitions.h"
+
+namespace kovanta {
+
+// ---------------------------------------------------------------------------------------------
+// Screen definition
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// One entry per control, kept compact so that the table reads as a table.
+// clang-format off
+constexpr ControlDef kForm1Controls[] = {
+    {.name = "Label1", .kind = Kind::Label, .left = 120, .top = 240, .width = 4092, .height = 492,
+     .tabIndex = 0, .text = "Kovanta", .font = Mincho(19.8), .fore = Palette::Blue,
+     .align = Align::Centre, .transparent = true},
+    {.name = "Label2", .kind = Kind::Label, .left = 2160, .top = 720, .width = 1932, .height = 252,
+     .tabIndex = 1, .text = "Kovanta 開発チーム", .font = Gothic(9, true, true),
+     .fore = Palette::Blue, .align = Align::Centre, .transparent = true},
+    {.name = "Label3", .kind = Kind::Label, .left = 360, .top = 1200, .width = 3492, .height = 492,
+     .tabIndex = 2, .text = "Now Loading!!", .font = Gothic(19.8), .fore = Palette::Red,
+     .align = Align::Centre, .transparent = true},
+    // The four strips edge the window; the right and bottom ends run 12 twips past the client
+    // area and are clipped, as designed.
+    {.name = "Label4", .kind = Kind::Label, .left = 0, .top = 0, .width = 132, .height = 1932,
+     .tabIndex = 3, .back = Palette::PaleBlue},
+    {.name = "Label5", .kind = Kind::Label, .left = 4200, .top = 0, .width = 132, .height = 1932,
+     .tabIndex = 4, .back = Palette::PaleBlue},
+    {.name = "Label6", .kind = Kind::Label, .left = 120, .top = 0, .width = 4092, .height = 132,
+     .tabIndex = 5, .back = Palette::PaleBlue},
+    {.name = "Label7", .kind = Kind::Label, .left = 120, .top = 1800, .width = 4092, .height = 132,
+     .tabIndex = 6, .back = Palette::PaleBlue},
+    {.name = "Timer2", .kind = Kind::Timer, .interval = 500},
+    {.name = "Timer1", .kind = Kind::Timer, .interval = 4000},
+};
+// clang-format on
+
+constexpr ScreenDef kForm1 = {
+    .name = "Form1",
+    .caption = "Kovanta（Main Form)",
+    .left = 2616,
+    .top = 2568,
+    .width = 4320,
+    .height = 1920,
+    .border = Border::None,
+    .back = Palette::LightBlue,
+    .enabled = false,
+    .controls = kForm1Controls,
+};
+
+}  // namespace
+
+const ScreenDef& Form1Definition() {
+    return kForm1;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Form1::Form1(Program& program) : Form(program, kId, Form1Definition()) {
+    connect(Control<QTimer>("Timer2"), &QTimer::timeout, this, &Form1::Blink);
+    connect(Control<QTimer>("Timer1"), &QTimer::timeout, this, &Form1::HandOver);
+}
+
+void Form1::Blink() {
+    auto* label = Control<QLabel>("Label3");
+    label->setHidden(!label->isHidden());
+}
+
+void Form1::HandOver() {
+    program().Unload(kId);
+    program().Show(ScreenId::Form10);
+}
+
+}  // namespace kovanta

@@ -1,0 +1,141 @@
+// Main screen: start a new job or open a saved one.
+#include "screens/form10.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "screens/form8.h"
+#include "core/ldbfile.h"
+#include "ui/commondialog.h"
+#include "ui/formsengine.h"
+#include "ui/grid.h"
+#include "ui/progresswindow.h"
+#include "screens/program.h"
+#include "screens/definitions.h"
+
+namespace kovanta {
+
+// ---------------------------------------------------------------------------------------------
+// Screen definition
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// One entry per control, kept compact so that the table reads as a table.
+// Positions of the page controls are relative to SSTab1; page 0 is "新規作成", page 1 "参照".
+// clang-format off
+constexpr ControlDef kForm10Controls[] = {
+    {.name = "SSTab1", .kind = Kind::TabControl, .left = 120, .top = 120, .width = 3612,
+     .height = 2172, .tabIndex = 0, .text = "新規作成\n参照", .currentPage = 1},
+    {.name = "Label1", .kind = Kind::Label, .container = "SSTab1", .page = 0, .left = 120,
+     .top = 840, .width = 3372, .height = 252, .tabIndex = 6,
+     .text = "作成するファイル名を入力してください", .font = Gothic(9),
+     .back = Palette::LightBlue, .align = Align::Centre},
+    // Job names may be Japanese, so this box keeps its input method.
+    {.name = "Text1", .kind = Kind::TextBox, .container = "SSTab1", .page = 0, .left = 120,
+     .top = 1080, .width = 3372, .height = 264, .tabIndex = 1, .text = ""},
+    {.name = "SSCommand1", .kind = Kind::Button3D, .container = "SSTab1", .page = 0, .left = 960,
+     .top = 1440, .width = 1092, .height = 372, .tabIndex = 5, .text = "END",
+     .font = Gothic(12), .fore = Palette::Red},
+    {.name = "SSCommand2", .kind = Kind::Button3D, .container = "SSTab1", .page = 0, .left = 2160,
+     .top = 1440, .width = 1092, .height = 372, .tabIndex = 4, .text = "START",
+     .font = Gothic(12), .fore = Palette::Blue},
+    {.name = "SSCommand3", .kind = Kind::Button3D, .container = "SSTab1", .page = 1, .left = 600,
+     .top = 960, .width = 1092, .height = 492, .tabIndex = 3, .text = "OPEN",
+     .font = Gothic(16.2), .fore = Palette::Blue},
+    {.name = "SSCommand4", .kind = Kind::Button3D, .container = "SSTab1", .page = 1, .left = 1800,
+     .top = 960, .width = 1092, .height = 492, .tabIndex = 2, .text = "END",
+     .font = Gothic(16.2), .fore = Palette::Red},
+    {.name = "CommonDialog1", .kind = Kind::CommonDialog, .container = "SSTab1", .page = 1},
+};
+// clang-format on
+
+constexpr ScreenDef kForm10 = {
+    .name = "Form10",
+    .caption = "Kovanta（Main Form）",
+    .left = 2856,
+    .top = 2628,
+    .width = 3828,
+    .height = 2484,
+    .back = Palette::Black,
+    .controls = kForm10Controls,
+};
+
+}  // namespace
+
+const ScreenDef& Form10Definition() {
+    return kForm10;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Form10::Form10(Program& program) : Form(program, kId, Form10Definition()) {
+    connect(Control<QPushButton>("SSCommand2"), &QPushButton::clicked, this, &Form10::Start);
+    connect(Control<QPushButton>("SSCommand1"), &QPushButton::clicked, this, &Form10::End);
+    connect(Control<QPushButton>("SSCommand4"), &QPushButton::clicked, this, &Form10::End);
+    connect(Control<QPushButton>("SSCommand3"), &QPushButton::clicked, this, &Form10::Open);
+}
+
+void Form10::Load() {
+    // On the new-job page Tab goes from the name box to END before START.
+    SetTabIndex(*this, *Control<QObject>("SSCommand1"), 3);
+    program().Book().SetNextStationNo(0);
+}
+
+void Form10::Start() {
+    const QString name = Control<QLineEdit>("Text1")->text();
+    Program& p = program();
+    if (name.isEmpty()) {
+        p.MsgBox(QStringLiteral("ファイル名を入力してください"), this);
+        return;
+    }
+    if (name == QStringLiteral("案内板")) {
+        p.Show(ScreenId::Form9);
+        return;
+    }
+    // A new job starts from nothing, exactly as after a fresh start of the program.
+    p.Book().Clear();
+    p.JobName = name;
+    p.Unload(kId);
+    p.Show(ScreenId::Form7);
+    p.Show(ScreenId::Form3);
+}
+
+void Form10::End() { program().End(); }
+
+void Form10::Open() {
+    Program& p = program();
+    auto* dialog = Control<CommonDialog>("CommonDialog1");
+    dialog->Filter = QStringLiteral("Level Database(*.ldb)|*.ldb");
+    dialog->FilterIndex = 2;
+    if (!dialog->ShowOpen()) return;
+    p.JobName = dialog->FileName;
+
+    LdbOpenResult result;
+    {
+        ProgressWindow progress(this, QStringLiteral("読み込んでいます…"));
+        result = OpenLevelDatabase(p.JobName, [&progress](qsizetype done, qsizetype total) {
+            return progress.Update(done, total);
+        });
+    }
+    if (result.status == LdbOpenStatus::Cancelled) return;
+    if (!result.HasRecords()) {
+        // Nothing to show: the main screen stays as it was, and the user is told why.
+        p.MsgBox(result.message, this);
+        return;
+    }
+
+    // A fresh viewer every time, holding exactly the records read and no row more.
+    p.Unload(ScreenId::Form8);
+    p.ViewerBook().TakeRows(std::move(result.cells));
+    auto* viewer = static_cast<Form8*>(p.Show(ScreenId::Form8));
+    if (!viewer) return;
+
+    QStringList notes;
+    if (!result.message.isEmpty()) notes << result.message;
+    if (!result.warning.isEmpty()) notes << result.warning;
+    p.Unload(kId);
+    if (!notes.isEmpty()) p.MsgBox(notes.join(QLatin1Char('\n')), viewer);
+}
+
+}  // namespace kovanta

@@ -1,0 +1,138 @@
+// Benchmark entry screen.
+#include "screens/form3.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/conversions.h"
+#include "core/levelling.h"
+#include "screens/program.h"
+#include "screens/definitions.h"
+
+namespace kovanta {
+
+// ---------------------------------------------------------------------------------------------
+// Screen definition
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// One entry per control, kept compact so that the table reads as a table.
+// Labels and the frame take no focus; their tab indexes only fill the gaps left by the
+// controls that do.
+// clang-format off
+constexpr ControlDef kForm3Controls[] = {
+    {.name = "Label1", .kind = Kind::Label, .left = 120, .top = 120, .width = 1092, .height = 252,
+     .tabIndex = 12, .text = "File Name", .font = Gothic(10.2), .fore = Palette::Blue,
+     .back = Palette::LightBlue, .align = Align::Centre},
+    {.name = "Label3", .kind = Kind::Label, .left = 1200, .top = 120, .width = 4092, .height = 252,
+     .tabIndex = 13, .text = "", .font = Gothic(10.2), .fore = Palette::Blue,
+     .back = Palette::LightBlue, .align = Align::Centre},
+    {.name = "Label4", .kind = Kind::Label, .left = 5280, .top = 120, .width = 1332, .height = 252,
+     .tabIndex = 14, .text = "を編集中です", .font = Gothic(10.2), .fore = Palette::Blue,
+     .back = Palette::LightBlue},
+    {.name = "Label5", .kind = Kind::Label, .left = 1560, .top = 600, .width = 3852, .height = 372,
+     .tabIndex = 15, .text = "基準値を入力してください", .font = Gothic(16.2, false),
+     .fore = Palette::Orange, .align = Align::Centre, .transparent = true},
+    {.name = "Frame1", .kind = Kind::Frame, .left = 720, .top = 1080, .width = 5412,
+     .height = 1332, .tabIndex = 0, .back = Palette::DarkGrey},
+    {.name = "Label7", .kind = Kind::Label, .container = "Frame1", .left = 240, .top = 480,
+     .width = 972, .height = 252, .tabIndex = 7, .text = "基準点", .font = Gothic(10.8),
+     .fore = Palette::White, .align = Align::Centre, .transparent = true},
+    {.name = "Label8", .kind = Kind::Label, .container = "Frame1", .left = 1320, .top = 480,
+     .width = 1212, .height = 252, .tabIndex = 6, .text = "ＢＳ", .font = Gothic(10.8),
+     .fore = Palette::White, .align = Align::Centre, .transparent = true},
+    {.name = "Label9", .kind = Kind::Label, .container = "Frame1", .left = 2640, .top = 480,
+     .width = 1212, .height = 252, .tabIndex = 5, .text = "ＩＨ", .font = Gothic(10.8),
+     .fore = Palette::White, .align = Align::Centre, .transparent = true},
+    {.name = "Label10", .kind = Kind::Label, .container = "Frame1", .left = 3960, .top = 480,
+     .width = 1212, .height = 252, .tabIndex = 4, .text = "ＧＨ", .font = Gothic(10.8),
+     .fore = Palette::White, .align = Align::Centre, .transparent = true},
+    {.name = "Combo1", .kind = Kind::ComboBox, .container = "Frame1", .left = 240, .top = 720,
+     .width = 972, .height = 312, .tabIndex = 1, .items = "KBM\nBM\n仮",
+     .font = Gothic(10.8, false)},
+    {.name = "Text2", .kind = Kind::TextBox, .container = "Frame1", .left = 1320, .top = 720,
+     .width = 1212, .height = 300, .tabIndex = 2, .text = "0", .imeOff = true},
+    {.name = "Label6", .kind = Kind::Label, .container = "Frame1", .left = 2640, .top = 720,
+     .width = 1212, .height = 300, .tabIndex = 8, .text = "0", .font = Gothic(12),
+     .fore = Palette::Navy},
+    {.name = "Text1", .kind = Kind::TextBox, .container = "Frame1", .left = 3960, .top = 720,
+     .width = 1212, .height = 300, .tabIndex = 3, .text = "0", .imeOff = true},
+    {.name = "SSCommand2", .kind = Kind::Button3D, .left = 720, .top = 2640, .width = 1332,
+     .height = 372, .tabIndex = 10, .text = "← BACK", .font = Gothic(10.8),
+     .fore = Palette::Red},
+    {.name = "SSCommand3", .kind = Kind::Button3D, .left = 3360, .top = 2640, .width = 1332,
+     .height = 372, .tabIndex = 9, .text = "NEXT TP→", .font = Gothic(10.2),
+     .fore = Palette::Blue},
+    {.name = "SSCommand1", .kind = Kind::Button3D, .left = 4800, .top = 2640, .width = 1332,
+     .height = 372, .tabIndex = 11, .text = "NEXT→", .font = Gothic(10.8),
+     .fore = Palette::Blue},
+};
+// clang-format on
+
+constexpr ScreenDef kForm3 = {
+    .name = "Form3",
+    .caption = "基準値入力.F",
+    .left = 60,
+    .top = 3108,
+    .width = 6732,
+    .height = 3240,
+    .back = Palette::Black,
+    .controls = kForm3Controls,
+};
+
+}  // namespace
+
+const ScreenDef& Form3Definition() {
+    return kForm3;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Form3::Form3(Program& program) : Form(program, kId, Form3Definition()) {
+    connect(Control<QLineEdit>("Text1"), &QLineEdit::textChanged, this, &Form3::EchoIH);
+    connect(Control<QLineEdit>("Text2"), &QLineEdit::textChanged, this, &Form3::EchoIH);
+    connect(Control<QPushButton>("SSCommand1"), &QPushButton::clicked, this, &Form3::NextStation);
+    connect(Control<QPushButton>("SSCommand3"), &QPushButton::clicked, this,
+            &Form3::NextTurningPoint);
+    connect(Control<QPushButton>("SSCommand2"), &QPushButton::clicked, this, &Form3::Back);
+}
+
+void Form3::Load() { Control<QLabel>("Label3")->setText(program().JobName); }
+
+void Form3::EchoIH() {
+    Control<QLabel>("Label6")->setText(
+        BenchmarkIHEcho(Control<QLineEdit>("Text1")->text(), Control<QLineEdit>("Text2")->text()));
+}
+
+void Form3::Record() {
+    Program& p = program();
+    const QString ih = Control<QLabel>("Label6")->text();
+    FieldBook& book = p.Book();
+    book.Record(BenchmarkRow(Control<QComboBox>("Combo1")->currentText(),
+                     Control<QLineEdit>("Text2")->text(), ih,
+                     Control<QLineEdit>("Text1")->text()),
+                ParseLeadingNumber(ih), book.NextStationNo());
+}
+
+void Form3::NextStation() {
+    Record();
+    program().Unload(kId);
+    program().Show(ScreenId::Form4);
+}
+
+void Form3::NextTurningPoint() {
+    Record();
+    program().Unload(kId);
+    program().Show(ScreenId::Form2);
+}
+
+void Form3::Back() {
+    program().Unload(kId);
+    program().Unload(ScreenId::Form7);
+    program().Show(ScreenId::Form10);
+}
+
+}  // namespace kovanta

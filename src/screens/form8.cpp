@@ -1,0 +1,95 @@
+// Saved-job viewer screen.
+#include "screens/form8.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "ui/printbutton.h"
+#include "ui/commondialog.h"
+#include "screens/bookactions.h"
+#include "ui/grid.h"
+#include "screens/program.h"
+#include "screens/definitions.h"
+
+namespace kovanta {
+
+// ---------------------------------------------------------------------------------------------
+// Screen definition
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// One entry per control, kept compact so that the table reads as a table.
+// The title labels take no focus; their tab indexes only fill the gaps left by the controls
+// that do.
+// clang-format off
+constexpr ControlDef kForm8Controls[] = {
+    {.name = "Label1", .kind = Kind::Label, .left = 120, .top = 120, .width = 1092, .height = 252,
+     .tabIndex = 4, .text = "File Name", .font = Gothic(10.2), .fore = Palette::Blue,
+     .back = Palette::LightBlue, .align = Align::Centre},
+    {.name = "Label3", .kind = Kind::Label, .left = 1200, .top = 120, .width = 4332, .height = 252,
+     .tabIndex = 0, .text = "", .font = Gothic(10.2), .fore = Palette::Blue,
+     .back = Palette::LightBlue, .align = Align::Centre},
+    {.name = "Label2", .kind = Kind::Label, .left = 5520, .top = 120, .width = 1452, .height = 252,
+     .tabIndex = 5, .text = "を表示中・・・", .font = Gothic(10.2), .fore = Palette::Blue,
+     .back = Palette::LightBlue, .align = Align::Centre},
+    // Text colour is left to the platform (button text).
+    {.name = "Grid1", .kind = Kind::Grid, .left = 120, .top = 480, .width = 5652, .height = 4332,
+     .tabIndex = 1, .back = Palette::White},
+    {.name = "Frame1", .kind = Kind::Frame, .left = 5880, .top = 3360, .width = 1092,
+     .height = 1452, .tabIndex = 2, .text = "Controls", .font = Gothic(10.2),
+     .fore = Palette::Cyan, .back = Palette::Blue},
+    {.name = "SSCommand1", .kind = Kind::Button3D, .container = "Frame1", .left = 120, .top = 360,
+     .width = 852, .height = 372, .tabIndex = 3, .text = "PRINT", .font = Gothic(12),
+     .fore = Palette::Blue},
+    {.name = "SSCommand2", .kind = Kind::Button3D, .container = "Frame1", .left = 120, .top = 840,
+     .width = 852, .height = 372, .tabIndex = 6, .text = "END", .font = Gothic(12),
+     .fore = Palette::Red},
+    {.name = "CommonDialog1", .kind = Kind::CommonDialog},
+};
+// clang-format on
+
+constexpr ScreenDef kForm8 = {
+    .name = "Form8",
+    .caption = "参照ファイル（処理済）表示.F",
+    .left = 1260,
+    .top = 1536,
+    .width = 7056,
+    .height = 5004,
+    .back = Palette::Blue,
+    .controls = kForm8Controls,
+};
+
+}  // namespace
+
+const ScreenDef& Form8Definition() {
+    return kForm8;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Form8::Form8(Program& program) : Form(program, kId, Form8Definition()) {
+    connect(Control<QPushButton>("SSCommand1"), &QPushButton::clicked, this, &Form8::Print);
+    connect(Control<QPushButton>("SSCommand2"), &QPushButton::clicked, this, &Form8::End);
+}
+
+Grid& Form8::Grid1() const { return *Control<Grid>("Grid1"); }
+
+void Form8::Load() {
+    Control<QLabel>("Label3")->setText(program().JobName);
+    for (int col = 1; col <= 4; ++col) Grid1().SetColumnWidthTwips(col, 1200);
+    Grid1().SetBook(&program().ViewerBook());
+    AddBookActions(*this, Grid1(), program(), program().ViewerBook());
+}
+
+void Form8::End() {
+    program().Unload(kId);
+    program().Show(ScreenId::Form10);
+}
+
+void Form8::Print() {
+    RunPrintButton(this, *Control<CommonDialog>("CommonDialog1"), program().ViewerBook(),
+                   program().JobName);
+}
+
+}  // namespace kovanta

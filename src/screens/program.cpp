@@ -1,0 +1,76 @@
+#include "screens/program.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include "ui/dialogs.h"
+#include "ui/formsengine.h"
+
+namespace kovanta {
+
+Program::Program(DialogInterface* dialogs)
+    : ownDialogs_(dialogs ? nullptr : std::make_unique<QtDialogs>()),
+      dialogs_(dialogs ? dialogs : ownDialogs_.get()) {
+    InstallLook();
+}
+
+Program::~Program() {
+    for (auto& screen : screens_) delete screen.data();
+}
+
+void Program::Start() { Show(ScreenId::Form1); }
+
+Form* Program::Show(ScreenId id) {
+    if (ended_) return nullptr;
+    QPointer<Form>& slot = screens_[static_cast<size_t>(id)];
+    if (!slot) {
+        Form* form = CreateScreen(id, *this);
+        slot = form;
+        form->Load();
+        if (slot != form) return slot;  // the load handler unloaded its own screen
+        form->show();
+        FocusFirstControl(*form);
+    }
+    slot->raise();
+    slot->activateWindow();
+    return slot;
+}
+
+namespace {
+
+// The window goes at once; the widgets are deleted once the running handler has returned.
+void Discard(Form* form) {
+    for (QTimer* timer : form->findChildren<QTimer*>()) timer->stop();
+    form->hide();
+    form->deleteLater();
+}
+
+}  // namespace
+
+void Program::Unload(ScreenId id) {
+    QPointer<Form>& slot = screens_[static_cast<size_t>(id)];
+    if (!slot) return;
+    Form* form = slot;
+    slot.clear();
+    Discard(form);
+}
+
+void Program::End() {
+    if (ended_) return;
+    ended_ = true;
+    for (auto& slot : screens_) {
+        if (!slot) continue;
+        Form* form = slot;
+        slot.clear();
+        Discard(form);
+    }
+    Q_EMIT Ended();
+}
+
+bool Program::IsLoaded(ScreenId id) const { return !screens_[static_cast<size_t>(id)].isNull(); }
+
+Form* Program::Loaded(ScreenId id) const { return screens_[static_cast<size_t>(id)]; }
+
+void Program::MsgBox(const QString& text, QWidget* parent) { dialogs_->MessageBox(parent, text); }
+
+}  // namespace kovanta

@@ -1,0 +1,75 @@
+// The program object: the state shared by every screen during a run, the loaded screens, and
+// the three shell operations (show, unload, end).
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <array>
+#include <memory>
+
+#include "core/fieldbook.h"
+#include "screens/form.h"
+
+namespace kovanta {
+
+class DialogInterface;
+
+class Program : public QObject {
+    Q_OBJECT
+public:
+    // dialogs: the dialogs to use; null for the real Qt dialogs.
+    explicit Program(DialogInterface* dialogs = nullptr);
+    ~Program() override;
+
+    // Shared state of a run.
+    QString JobName;  // the job name typed at START, or the full path of an opened file
+
+    // The field book of the running job, with the instrument height and the station number
+    // entry goes on from. Its row count is the next row to record.
+    FieldBook& Book() { return book_; }
+    const FieldBook& Book() const { return book_; }
+    // The opened file the viewer shows.
+    FieldBook& ViewerBook() { return viewerBook_; }
+    const FieldBook& ViewerBook() const { return viewerBook_; }
+
+    // Shows the splash: the program's first and only step at start.
+    void Start();
+
+    // Loads the screen from its definition and runs its load handler if it is not loaded, then
+    // displays and activates it; a loaded screen is only brought to the front.
+    Form* Show(ScreenId id);
+    // Discards the screen with everything on it; nothing runs. Safe from the screen's own
+    // handlers: the window disappears at once and is deleted when the handler has returned.
+    void Unload(ScreenId id);
+    // Ends the program at once: every screen is closed without running anything.
+    void End();
+
+    bool IsLoaded(ScreenId id) const;
+    Form* Loaded(ScreenId id) const;
+    template <class T>
+    T* loaded() const {
+        return static_cast<T*>(Loaded(T::kId));
+    }
+    bool HasEnded() const { return ended_; }
+
+    // The message box: text, OK only, no icon, caption "Kovanta".
+    void MsgBox(const QString& text, QWidget* parent = nullptr);
+    DialogInterface& Dialogs() { return *dialogs_; }
+
+Q_SIGNALS:
+    void Ended();
+
+private:
+    FieldBook book_;
+    FieldBook viewerBook_;
+    std::unique_ptr<DialogInterface> ownDialogs_;
+    DialogInterface* dialogs_;
+    std::array<QPointer<Form>, 11> screens_{};
+    bool ended_ = false;
+};
+
+// Creates the screen of that id (defined beside the screens).
+Form* CreateScreen(ScreenId id, Program& program);
+
+}  // namespace kovanta

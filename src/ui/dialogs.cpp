@@ -1,0 +1,76 @@
+#include "ui/dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStringList>
+
+namespace kovanta {
+
+void QtDialogs::MessageBox(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Kovanta"), text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+std::optional<QString> QtDialogs::OpenFileName(QWidget* parent, const QString& qtFilter,
+                                               const QString& initialName) {
+    QFileDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("OpenDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // A name the user types is taken as it stands, even of a file that does not exist; opening it
+    // then reports the problem.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(qtFilter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (!initialName.isEmpty()) dialog.selectFile(initialName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+std::optional<QString> QtDialogs::SaveFileName(QWidget* parent, const QString& qtFilter,
+                                               const QString& initialName) {
+    QFileDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("SaveDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(qtFilter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    // The name is used as entered: no extension is added.
+    dialog.setDefaultSuffix(QString());
+    if (!initialName.isEmpty()) dialog.selectFile(initialName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+bool QtDialogs::SetUpPrinter(QWidget* parent, QPrinter& printer) {
+    QPrintDialog dialog(&printer, parent);
+    dialog.setObjectName(QStringLiteral("PrintDialog"));
+    return dialog.exec() == QDialog::Accepted;
+}
+
+QString QtFilterFromCommonFilter(const QString& filter, int filterIndex, QString* selected) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        const QString inParentheses = QLatin1Char('(') + patterns + QLatin1Char(')');
+        // A description that already ends with its patterns ("Level Database(*.ldb)") is
+        // shown as it stands rather than with the patterns twice.
+        if (parts[i].endsWith(inParentheses))
+            entries << parts[i];
+        else
+            entries << parts[i] + QLatin1Char(' ') + inParentheses;
+    }
+    if (entries.isEmpty() && !filter.isEmpty()) entries << filter;
+    if (selected) {
+        *selected = entries.isEmpty() ? QString()
+                    : (filterIndex >= 1 && filterIndex <= entries.size())
+                        ? entries[filterIndex - 1]
+                        : entries.constFirst();
+    }
+    return entries.join(QStringLiteral(";;"));
+}
+
+}  // namespace kovanta

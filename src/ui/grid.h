@@ -1,0 +1,54 @@
+// The table both field book screens show: a read-only view of a FieldBook. The book is the
+// record; the grid only draws it and follows its changes.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QTableView>
+
+#include "core/fieldbook.h"
+
+namespace kovanta {
+
+class FieldBookModel : public QAbstractTableModel {
+    Q_OBJECT
+  public:
+    explicit FieldBookModel(QObject* parent = nullptr);
+
+    // The book shown (not owned); null shows the one empty row of a grid that holds nothing yet.
+    void SetBook(const FieldBook* book);
+    const FieldBook* Book() const { return book_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+  private:
+    void Appended(qsizetype first, qsizetype last);
+    void Removed(qsizetype row);
+
+    QPointer<const FieldBook> book_;
+};
+
+class Grid : public QTableView {
+    Q_OBJECT
+  public:
+    explicit Grid(QWidget* parent = nullptr);
+
+    void SetBook(const FieldBook* book);
+    const FieldBook* Book() const { return model_->Book(); }
+    FieldBookModel* Model() const { return model_; }
+    qsizetype Rows() const { return model_->rowCount(); }
+    // A column's width in twips, as the screen definitions give it.
+    void SetColumnWidthTwips(int col, int twips);
+    int ColumnWidthTwips(int col) const;
+
+  private:
+    void ScrollToNewestRowSoon();
+
+    FieldBookModel* model_;
+    bool scrollPending_ = false;
+};
+
+}  // namespace kovanta
