@@ -110,6 +110,12 @@ void Grid::SetBook(const FieldBook* book) {
     model_->SetBook(book);
 }
 
+QString Grid::CellText(qsizetype row, int col) const {
+    if (row < 0 || row >= Rows())
+        return {};
+    return model_->index(static_cast<int>(row), col).data().toString();
+}
+
 void Grid::SetColumnWidthTwips(int col, int twips) {
     setColumnWidth(col, TwipsToPixels(twips));
 }

@@ -40,6 +40,9 @@ class Grid : public QTableView {
     const FieldBook* Book() const { return model_->Book(); }
     FieldBookModel* Model() const { return model_; }
     qsizetype Rows() const { return model_->rowCount(); }
+    int Cols() const { return model_->columnCount(); }
+    // The text a cell shows; empty outside the grid.
+    QString CellText(qsizetype row, int col) const;
     // A column's width in twips, as the screen definitions give it.
     void SetColumnWidthTwips(int col, int twips);
     int ColumnWidthTwips(int col) const;

@@ -90,7 +90,7 @@ void JobTest::oneJobStepByStep() {
     Form* book = p.Loaded(ScreenId::Form7);
     QVERIFY(book && book->isVisible());
     QCOMPARE(BookRows(p), QStringList{kHeader});
-    QCOMPARE(p.NextRow, 1);
+    QCOMPARE(p.Book().RowCount(), 1);
     QCOMPARE(Caption(book, "Label3"), QStringLiteral("survey1"));
     Form* bench = p.Loaded(ScreenId::Form3);
     QVERIFY(bench && bench->isVisible());
@@ -105,9 +105,9 @@ void JobTest::oneJobStepByStep() {
              (QStringList{"100", "101", "101", "101.5"}));
     Click(bench, "SSCommand3");  // NEXT TP→
     Flush();
-    QCOMPARE(p.CurrentIH, 101.5);
+    QCOMPARE(p.Book().CurrentIH(), 101.5);
     QCOMPARE(BookRows(p), (QStringList{kHeader, "KBM|1.500|101.500||100.000"}));
-    QCOMPARE(p.NextRow, 2);
+    QCOMPARE(p.Book().RowCount(), 2);
     QCOMPARE(OnlyEntryScreen(p), 2);
 
     // Turning point: the FS gives the GH and opens the BS box; the BS gives the new IH.
@@ -126,7 +126,7 @@ void JobTest::oneJobStepByStep() {
              (QStringList{"99.25", "100.25", "100.25", "100.35"}));
     Click(tp, "SSCommand1");  // NEXT→
     Flush();
-    QCOMPARE(p.CurrentIH, 100.35);
+    QCOMPARE(p.Book().CurrentIH(), 100.35);
     QCOMPARE(BookRows(p), (QStringList{kHeader, "KBM|1.500|101.500||100.000",
                                         "TP1|1.100|100.350|2.250|99.250"}));
     QCOMPARE(OnlyEntryScreen(p), 4);
@@ -144,9 +144,9 @@ void JobTest::oneJobStepByStep() {
     const QStringList recorded{kHeader, "KBM|1.500|101.500||100.000",
                                "TP1|1.100|100.350|2.250|99.250", "0|||1.200|99.150"};
     QCOMPARE(BookRows(p), recorded);
-    QCOMPARE(p.NextRow, 4);
-    QCOMPARE(p.NextStationNo, 1);
-    QCOMPARE(p.CurrentIH, 100.35);
+    QCOMPARE(p.Book().RowCount(), 4);
+    QCOMPARE(p.Book().NextStationNo(), 1);
+    QCOMPARE(p.Book().CurrentIH(), 100.35);
     QCOMPARE(OnlyEntryScreen(p), 4);
     station = p.Loaded(ScreenId::Form4);
     QCOMPARE(Caption(station, "Text2"), QStringLiteral("1"));
@@ -179,7 +179,7 @@ void JobTest::oneJobStepByStep() {
     QVERIFY(main && main->isVisible());
     QCOMPARE(Caption(main, "Text1"), QString());
     QCOMPARE(main->findChild<TabControl*>("SSTab1")->CurrentPage(), 1);
-    QCOMPARE(p.NextStationNo, 0);
+    QCOMPARE(p.Book().NextStationNo(), 0);
     QVERIFY(!p.HasEnded());
 }
 
@@ -281,7 +281,7 @@ void JobTest::firstBoxTakesWhatIsTyped() {
     Session s;
     Program& p = s.program;
     StartJob(p, QStringLiteral("first box"));
-    p.NextStationNo = 3;  // as after station 2
+    p.Book().SetNextStationNo(3);  // as after station 2
     Click(p.Loaded(ScreenId::Form3), qPrintable(benchButton));
     Flush();
     Form* entry = p.Loaded(p.IsLoaded(ScreenId::Form2) ? ScreenId::Form2 : ScreenId::Form4);
@@ -305,13 +305,13 @@ void JobTest::benchmarkRecordedAtOnce() {
     QFETCH(QString, button);
     QFETCH(int, next);
     Session s;
-    s.program.CurrentIH = 42;  // left by an earlier job
+    s.program.Book().SetCurrentIH(42);  // left by an earlier job
     StartJob(s.program, QStringLiteral("quick"));
     Click(s.program.Loaded(ScreenId::Form3), qPrintable(button));
     Flush();
     QCOMPARE(BookRows(s.program), (QStringList{kHeader, "|0.000|0.000||0.000"}));
-    QCOMPARE(s.program.CurrentIH, 0.0);
-    QCOMPARE(s.program.NextRow, 2);
+    QCOMPARE(s.program.Book().CurrentIH(), 0.0);
+    QCOMPARE(s.program.Book().RowCount(), 2);
     QCOMPARE(OnlyEntryScreen(s.program), next);
 }
 
@@ -349,7 +349,7 @@ void JobTest::recordedAsTheEchoesStand() {
     Enter(bench, "Text2", QStringLiteral("1.5"));
     Click(bench, qPrintable(benchButton));
     Flush();
-    QCOMPARE(p.CurrentIH, 101.5);
+    QCOMPARE(p.Book().CurrentIH(), 101.5);
 
     const bool station = p.IsLoaded(ScreenId::Form4);
     Form* entry = p.Loaded(station ? ScreenId::Form4 : ScreenId::Form2);
@@ -362,8 +362,8 @@ void JobTest::recordedAsTheEchoesStand() {
     Click(entry, qPrintable(recordButton));
     Flush();
     QCOMPARE(BookRows(p).value(2), row);
-    QCOMPARE(p.NextRow, 3);
-    QCOMPARE(p.CurrentIH, ihAfter);
+    QCOMPARE(p.Book().RowCount(), 3);
+    QCOMPARE(p.Book().CurrentIH(), ihAfter);
 }
 
 void JobTest::benchmarkNameRecordedExactly_data() {
@@ -449,7 +449,7 @@ void JobTest::turningPointFsChangedAfterBsKeepsTheOldIH() {
     Click(tp, "SSCommand2");  // " TP→"
     Flush();
     QCOMPARE(BookRows(p).value(2), QStringLiteral("|1.100|10.350|2.500|9.000"));
-    QCOMPARE(p.CurrentIH, 10.35);
+    QCOMPARE(p.Book().CurrentIH(), 10.35);
 
     // " TP→" shows the screen anew, as at its first showing.
     Form* again = p.Loaded(ScreenId::Form2);
@@ -478,8 +478,8 @@ void JobTest::fsButtonRecordsNothing() {
     Click(tp, "SSCommand3");  // "FS"
     Flush();
     QCOMPARE(BookRows(p), (QStringList{kHeader, "|1.500|101.500||100.000"}));
-    QCOMPARE(p.NextRow, 2);
-    QCOMPARE(p.CurrentIH, 101.5);
+    QCOMPARE(p.Book().RowCount(), 2);
+    QCOMPARE(p.Book().CurrentIH(), 101.5);
     QCOMPARE(OnlyEntryScreen(p), 4);
     Form* station = p.Loaded(ScreenId::Form4);
     Enter(station, "Text1", QStringLiteral("1"));
@@ -506,7 +506,7 @@ void JobTest::backAbandonsTheJob() {
     StartJob(p, QStringLiteral("second"));
     Flush();
     QCOMPARE(BookRows(p), QStringList{kHeader});
-    QCOMPARE(p.NextRow, 1);
+    QCOMPARE(p.Book().RowCount(), 1);
     QCOMPARE(p.JobName, QStringLiteral("second"));
     QCOMPARE(OnlyEntryScreen(p), 3);
     Click(p.Loaded(ScreenId::Form3), "SSCommand1");

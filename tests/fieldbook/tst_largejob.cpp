@@ -97,16 +97,15 @@ void LargeJobTest::wholeWayThroughInBoundedMemory() {
     Enter(bench, "Text2", u"1.5"_s);
     Click(bench, "SSCommand1");
     Flush();
-    QCOMPARE(p.NextRow, 2);
+    QCOMPARE(p.Book().RowCount(), 2);
 
     // The stations, as the station screen records them.
     auto* book = p.loaded<Form7>();
     QVERIFY(book);
     Grid& grid = book->Grid1();
-    for (qsizetype k = 0; p.NextRow < kRows; ++k) {
+    for (qsizetype k = 0; p.Book().RowCount() < kRows; ++k) {
         const QString fs = Foresight(k);
-        AppendFieldBookRow(grid, p.NextRow,
-                           StationRow(StationNumber(k), fs, StationGHEcho(p.CurrentIH, fs)));
+        p.Book().Append( StationRow(StationNumber(k), fs, StationGHEcho(p.Book().CurrentIH(), fs)));
     }
     Flush();
     QCOMPARE(grid.Rows(), kRows);
@@ -144,7 +143,7 @@ void LargeJobTest::wholeWayThroughInBoundedMemory() {
     QVERIFY2(s.dialogs.messages.isEmpty(), qPrintable(s.dialogs.messages.join(u'\n')));
     auto* viewer = p.loaded<Form8>();
     QVERIFY(viewer);
-    QCOMPARE(p.ViewerNextRow, kRows);
+    QCOMPARE(p.ViewerBook().RowCount(), kRows);
     const Grid& shown = viewer->Grid1();
     QCOMPARE(shown.Rows(), kRows);
     for (qsizetype row = 0; row < kRows; ++row) {

@@ -34,13 +34,10 @@ QString PdfText(const QString& path) {
 // A field book with a benchmark, a turning point and a station, as the entry screens leave it.
 Form7* JobWithThreeRows(Session& s) {
     s.program.JobName = QStringLiteral("現場A");
-    s.program.NextRow = 0;
     auto* book = static_cast<Form7*>(s.program.Show(ScreenId::Form7));
-    AppendFieldBookRow(book->Grid1(), s.program.NextRow,
-                       BenchmarkRow(QStringLiteral("BM"), "1.5", "101.5", "100"));
-    AppendFieldBookRow(book->Grid1(), s.program.NextRow,
-                       TurningPointRow(QStringLiteral("TP1"), "1.1", "100.35", "2.25", "99.25"));
-    AppendFieldBookRow(book->Grid1(), s.program.NextRow, StationRow("0", "1.2", "99.15"));
+    s.program.Book().Append(BenchmarkRow(QStringLiteral("BM"), "1.5", "101.5", "100"));
+    s.program.Book().Append(TurningPointRow(QStringLiteral("TP1"), "1.1", "100.35", "2.25", "99.25"));
+    s.program.Book().Append(StationRow("0", "1.2", "99.15"));
     return book;
 }
 
@@ -71,7 +68,7 @@ void PrintButtonTest::cancelPrintsNothing() {
     QCOMPARE(s.dialogs.requests.size(), 1);
     QVERIFY(s.dialogs.messages.isEmpty());  // Cancel says nothing
     QVERIFY(QDir(dir.path()).isEmpty());
-    QCOMPARE(s.program.NextRow, 4);
+    QCOMPARE(s.program.Book().RowCount(), 4);
 }
 
 void PrintButtonTest::fieldBookPrintsItsRowsAndJobName() {
@@ -87,23 +84,18 @@ void PrintButtonTest::fieldBookPrintsItsRowsAndJobName() {
     QVERIFY(text.contains(QStringLiteral("99.150")));
     QVERIFY(text.contains(QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"))));
     // Printing reads the book; it changes nothing in it.
-    QCOMPARE(s.program.NextRow, 4);
+    QCOMPARE(s.program.Book().RowCount(), 4);
     QCOMPARE(book->Grid1().Rows(), 4);
 }
 
 void PrintButtonTest::viewerPrintsTheOpenedFilesPath() {
     Session s;
     s.program.JobName = QStringLiteral("/home/surveyor/jobs/line7.ldb");
+    CellTable rows(kFieldBookColumns);
+    for (const char* cell : {"", "BS", "IH", "FS", "GH", "KBM", "", "", "", ""})
+        rows.AppendCell(QString::fromLatin1(cell));
+    s.program.ViewerBook().TakeRows(std::move(rows));
     auto* viewer = static_cast<Form8*>(s.program.Show(ScreenId::Form8));
-    Grid& grid = viewer->Grid1();
-    const QStringList header{QString(), "BS", "IH", "FS", "GH"};
-    for (int c = 0; c < 5; ++c) {
-        grid.SetCol(c);
-        grid.SetText(header[c]);
-    }
-    grid.AddItem(QStringLiteral("KBM"));
-    grid.AddItem(QStringLiteral("1"));  // left behind by a broken read: not printed
-    s.program.ViewerNextRow = 2;
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("viewer.pdf"));
     s.dialogs.AnswerPrinter(1, pdf);
@@ -120,10 +112,8 @@ void PrintButtonTest::realPrintDialogPrintsToPdf() {
     QtDialogs real;
     Program program(&real);
     program.JobName = QStringLiteral("realdialog");
-    program.NextRow = 0;
     auto* book = static_cast<Form7*>(program.Show(ScreenId::Form7));
-    AppendFieldBookRow(book->Grid1(), program.NextRow,
-                       BenchmarkRow(QStringLiteral("BM"), "1.5", "101.5", "100"));
+    program.Book().Append(BenchmarkRow(QStringLiteral("BM"), "1.5", "101.5", "100"));
     QPrinter& printer = book->Control<CommonDialog>("CommonDialog1")->Printer();
     if (printer.outputFormat() != QPrinter::PdfFormat)
         QSKIP("a system printer is installed; this check is for the PDF fallback");

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ui/printout.h"
-#include "ui/grid.h"
+#include "core/fieldbook.h"
 #include "ui/lineprinter.h"
 
 using namespace kovanta;
@@ -27,30 +27,23 @@ const QDate kDate(2024, 3, 5);
 const QString kHeaderLine =
     QStringLiteral("              BS             IH             FS             GH");
 
-// A field book grid: row 0 the header, then the given rows.
-std::unique_ptr<Grid> MakeBook(const QList<QStringList>& rows) {
-    auto grid = std::make_unique<Grid>();
-    const QStringList header{"", "BS", "IH", "FS", "GH"};
-    grid->SetRow(0);
-    for (int col = 0; col < 5; ++col) {
-        grid->SetCol(col);
-        grid->SetText(header[col]);
-    }
+// A field book: row 0 the header, then the given rows.
+std::unique_ptr<FieldBook> MakeBook(const QList<QStringList>& rows) {
+    auto book = std::make_unique<FieldBook>();
+    book->AppendHeader();
     for (const QStringList& cells : rows) {
-        grid->AddItem(QStringLiteral("1"));
-        grid->SetRow(grid->Rows() - 1);
-        for (int col = 0; col < 5; ++col) {
-            grid->SetCol(col);
-            grid->SetText(cells.value(col));
-        }
+        FieldBookRow row;
+        for (int col = 0; col < 5; ++col) row.cells[size_t(col)] = cells.value(col);
+        book->Append(row);
     }
-    return grid;
+    return book;
 }
 
 // Many rows at once, for the long books.
-std::unique_ptr<Grid> MakeLongBook(qsizetype rows) {
-    auto grid = MakeBook({});
+std::unique_ptr<FieldBook> MakeLongBook(qsizetype rows) {
+    auto book = std::make_unique<FieldBook>();
     CellTable cells(5);
+    for (const char* header : {"", "BS", "IH", "FS", "GH"}) cells.AppendCell(QString::fromLatin1(header));
     for (qsizetype i = 0; i < rows; ++i) {
         cells.AppendCell(QString::number(i));
         cells.AppendCell(u"");
@@ -58,8 +51,8 @@ std::unique_ptr<Grid> MakeLongBook(qsizetype rows) {
         cells.AppendCell(u"1.200");
         cells.AppendCell(u"99.150");
     }
-    grid->Model()->AppendRows(std::move(cells));
-    return grid;
+    book->TakeRows(std::move(cells));
+    return book;
 }
 
 QStringList AllLines(const LinePrinter::Document& document) {
@@ -114,7 +107,7 @@ void TestPrintout::smallBook() {
                                 {"TP1", "1.100", "100.350", "2.250", "99.250"},
                                 {"0", "", "", "1.200", "99.150"}});
     LinePrinter printer;
-    QCOMPARE(PrintFieldBook(printer, *grid, 4, QStringLiteral("Route-7"), kDate),
+    QCOMPARE(PrintFieldBook(printer, *grid, QStringLiteral("Route-7"), kDate),
              PrintResult::Printed);
     QCOMPARE(printer.Documents().size(), 1);
     const LinePrinter::Document& document = printer.Documents()[0];
@@ -133,8 +126,8 @@ void TestPrintout::smallBook() {
     };
     QCOMPARE(document.pages[0], expected);
     // The grid is only read.
-    QCOMPARE(grid->Rows(), 4);
-    QCOMPARE(grid->CellText(1, 0), QStringLiteral("BM1"));
+    QCOMPARE(grid->RowCount(), 4);
+    QCOMPARE(grid->Text(1, 0), QStringLiteral("BM1"));
 }
 
 void TestPrintout::rowLayout_data() {
@@ -174,34 +167,32 @@ void TestPrintout::rowLayout() {
     QFETCH(QStringList, lines);
     const auto grid = MakeBook({cells});
     LinePrinter printer;
-    QCOMPARE(PrintFieldBook(printer, *grid, 2, QStringLiteral("路線A"), kDate),
+    QCOMPARE(PrintFieldBook(printer, *grid, QStringLiteral("路線A"), kDate),
              PrintResult::Printed);
     QCOMPARE(AllLines(printer.Documents().at(0)),
              Page(QStringLiteral("路線A"), QStringList{kHeaderLine} + lines));
 }
 
 void TestPrintout::rowCount_data() {
-    QTest::addColumn<qsizetype>("rowCount");
     QTest::addColumn<int>("tableLines");
-    QTest::newRow("header only") << qsizetype(1) << 1;
-    QTest::newRow("all rows") << qsizetype(3) << 3;
-    QTest::newRow("no rows") << qsizetype(0) << 0;
-    QTest::newRow("more rows than the grid holds") << qsizetype(40000) << 3;
-    QTest::newRow("negative count") << qsizetype(-1) << 0;
+    QTest::newRow("header only") << 1;
+    QTest::newRow("all rows") << 3;
+    QTest::newRow("no rows") << 0;
 }
 
+// Every row of the book is printed, and nothing else.
 void TestPrintout::rowCount() {
-    QFETCH(qsizetype, rowCount);
     QFETCH(int, tableLines);
-    const auto grid =
-        MakeBook({{"BM1", "1.500", "101.500", "", "100.000"}, {"0", "", "", "1.200", "100.300"}});
+    const QList<QStringList> rows{{"BM1", "1.500", "101.500", "", "100.000"},
+                                  {"0", "", "", "1.200", "100.300"}};
+    auto grid = tableLines == 0 ? std::make_unique<FieldBook>() : MakeBook(rows.mid(0, tableLines - 1));
     const QStringList table{
         kHeaderLine,
         "     BM1      1.500          101.500                       100.000",
         "     0                                      1.200          100.300",
     };
     LinePrinter printer;
-    QCOMPARE(PrintFieldBook(printer, *grid, rowCount, QStringLiteral("J"), kDate),
+    QCOMPARE(PrintFieldBook(printer, *grid, QStringLiteral("J"), kDate),
              PrintResult::Printed);
     QCOMPARE(AllLines(printer.Documents().at(0)),
              Page(QStringLiteral("J"), table.mid(0, tableLines)));
@@ -214,7 +205,7 @@ void TestPrintout::pageBreaks() {
     // Lines of 10 dots on pages of 1000: 99 lines on the first page (it starts one dot down),
     // 100 on each later one.
     printer.SetModelGeometry(1000, 10);
-    QCOMPARE(PrintFieldBook(printer, *grid, rows + 1, QStringLiteral("long"), kDate),
+    QCOMPARE(PrintFieldBook(printer, *grid, QStringLiteral("long"), kDate),
              PrintResult::Printed);
     const LinePrinter::Document& document = printer.Documents().at(0);
 
@@ -239,7 +230,7 @@ void TestPrintout::pageBreaks() {
 void TestPrintout::copies() {
     const auto grid = MakeBook({{"BM1", "1.500", "101.500", "", "100.000"}});
     LinePrinter printer;
-    QCOMPARE(PrintFieldBookCopies(printer, *grid, 2, QStringLiteral("三部"), 3, kDate),
+    QCOMPARE(PrintFieldBookCopies(printer, *grid, QStringLiteral("三部"), 3, kDate),
              PrintResult::Printed);
     const auto& docs = printer.Documents();
     QCOMPARE(docs.size(), 3);
@@ -252,7 +243,7 @@ void TestPrintout::copies() {
     // The click handler's way: one call per copy, each its own document.
     printer.ClearModel();
     for (int copy = 0; copy < 2; ++copy)
-        QCOMPARE(PrintFieldBook(printer, *grid, 2, QStringLiteral("三部"), kDate),
+        QCOMPARE(PrintFieldBook(printer, *grid, QStringLiteral("三部"), kDate),
                  PrintResult::Printed);
     QCOMPARE(printer.Documents().size(), 2);
     QCOMPARE(printer.Documents()[1].state, LinePrinter::DocState::Ended);
@@ -264,7 +255,7 @@ void TestPrintout::progressReports() {
     LinePrinter printer;
     printer.SetModelGeometry(1000, 10);
     QList<PrintProgress> reports;
-    const auto result = PrintFieldBookCopies(printer, *grid, 250, QStringLiteral("p"), 2, kDate,
+    const auto result = PrintFieldBookCopies(printer, *grid, QStringLiteral("p"), 2, kDate,
                                              [&](const PrintProgress& p) {
                                                  reports.append(p);
                                                  return true;
@@ -307,7 +298,7 @@ void TestPrintout::cancel() {
     LinePrinter printer;
     int reports = 0;
     qsizetype rowsDone = 0;
-    const auto result = PrintFieldBookCopies(printer, *grid, 250, QStringLiteral("c"), copies,
+    const auto result = PrintFieldBookCopies(printer, *grid, QStringLiteral("c"), copies,
                                              kDate, [&](const PrintProgress& p) {
                                                  rowsDone = p.rowsDone;
                                                  return ++reports < cancelAtReport;
@@ -333,7 +324,7 @@ void TestPrintout::failingPrinter() {
     LinePrinter printer(&device);
     int copiesBegun = 0;
     QTest::ignoreMessage(QtWarningMsg, "QPainter::begin(): Returned false");
-    const auto result = PrintFieldBookCopies(printer, *grid, 2, QStringLiteral("f"), 3, kDate,
+    const auto result = PrintFieldBookCopies(printer, *grid, QStringLiteral("f"), 3, kDate,
                                              [&](const PrintProgress& p) {
                                                  copiesBegun = p.copy;
                                                  return true;
@@ -351,7 +342,7 @@ void TestPrintout::hugeBook() {
     printer.SetKeepModel(false);
     PrintProgress last;
     int reports = 0;
-    QCOMPARE(PrintFieldBook(printer, *grid, rows, QStringLiteral("big"), kDate,
+    QCOMPARE(PrintFieldBook(printer, *grid, QStringLiteral("big"), kDate,
                             [&](const PrintProgress& p) {
                                 last = p;
                                 ++reports;
@@ -379,7 +370,7 @@ void TestPrintout::pdfEndToEnd() {
     device.setOutputFormat(QPrinter::PdfFormat);
     device.setOutputFileName(pdf);
     LinePrinter printer(&device);
-    QCOMPARE(PrintFieldBook(printer, *grid, 4, QStringLiteral("東京路線"), kDate),
+    QCOMPARE(PrintFieldBook(printer, *grid, QStringLiteral("東京路線"), kDate),
              PrintResult::Printed);
     QVERIFY(QFile::exists(pdf));
 
@@ -445,14 +436,14 @@ void TestPrintout::cancelledPdfLeavesNoFile() {
     device.setOutputFormat(QPrinter::PdfFormat);
     device.setOutputFileName(pdf);
     LinePrinter printer(&device);
-    const auto result = PrintFieldBook(printer, *grid, 501, QStringLiteral("c"), kDate,
+    const auto result = PrintFieldBook(printer, *grid, QStringLiteral("c"), kDate,
                                        [](const PrintProgress& p) { return p.rowsDone < 200; });
     QCOMPARE(result, PrintResult::Cancelled);
     QVERIFY(!printer.DocumentOpen());
     QVERIFY(!QFile::exists(pdf));
 
     // The same printer prints the next document in full.
-    QCOMPARE(PrintFieldBook(printer, *grid, 3, QStringLiteral("c"), kDate), PrintResult::Printed);
+    QCOMPARE(PrintFieldBook(printer, *grid, QStringLiteral("c"), kDate), PrintResult::Printed);
     QVERIFY(QFile::exists(pdf));
 }
 

@@ -84,7 +84,7 @@ void StationsTest::numbering() {
         QCOMPARE(book.size(), i + 3);
         QCOMPARE(book.last(), recorded[i] + QStringLiteral("|||1.000|-1.000"));
     }
-    QCOMPARE(p.NextStationNo, nextAfter);
+    QCOMPARE(p.Book().NextStationNo(), nextAfter);
     QCOMPARE(Caption(p.Loaded(ScreenId::Form4), "Text2"), QString::number(nextAfter));
 }
 

@@ -68,8 +68,9 @@ void UndoTest::undoLastRow_data() {
                                  << 0 << "6";
     QTest::newRow("turning point at index 2")
         << QStringList{bench, "TP1|1.100|100.350|2.250|99.250"} << 4 << 101.5 << 2 << 2 << 6 << "6";
-    QTest::newRow("benchmark row") << QStringList{bench} << 10 << 55.5 << -1 << 1 << 0 << "";
-    QTest::newRow("header only") << QStringList{} << 1 << 55.5 << -1 << 0 << 6 << "";
+    // The job is given up: its book stays untouched until the next START begins a new one.
+    QTest::newRow("benchmark row") << QStringList{bench} << 10 << 55.5 << -1 << 2 << 0 << "";
+    QTest::newRow("header only") << QStringList{} << 1 << 55.5 << -1 << 1 << 6 << "";
     QTest::newRow("turning point after a station")
         << QStringList{bench, "1|||1.250|98.750", "TP1|1.100|99.850|2.000|98.750"} << 4 << 100.0
         << 3 << 3 << 6 << "6";
@@ -94,18 +95,18 @@ void UndoTest::undoLastRow() {
     Program& p = s.program;
     StartJob(p, QStringLiteral("undo"));
     for (const QString& row : rows) AppendRow(p, row);
-    QCOMPARE(p.NextRow, rows.size() + 1);
-    p.CurrentIH = 55.5;
-    p.NextStationNo = 6;
+    QCOMPARE(p.Book().RowCount(), rows.size() + 1);
+    p.Book().SetCurrentIH(55.5);
+    p.Book().SetNextStationNo(6);
     const QStringList before = QStringList{kHeader} + rows;
     QCOMPARE(BookRows(p), before);
 
     Undo(p);
     QCOMPARE(ScreensBesideTheBook(p), QList<int>{shown});
     QVERIFY(p.Loaded(static_cast<ScreenId>(shown))->isVisible());
-    QCOMPARE(p.CurrentIH, ihAfter);
-    QCOMPARE(p.NextRow, nextRowAfter);
-    QCOMPARE(p.NextStationNo, stationNoAfter);
+    QCOMPARE(p.Book().CurrentIH(), ihAfter);
+    QCOMPARE(p.Book().RowCount(), nextRowAfter);
+    QCOMPARE(p.Book().NextStationNo(), stationNoAfter);
     if (rowsLeft < 0) {
         QVERIFY(!p.IsLoaded(ScreenId::Form7));
     } else {
@@ -160,8 +161,8 @@ void UndoTest::severalUndosInARow() {
                            "0|||1.200|100.150",
                            "1|||0.500|100.850"};
     QCOMPARE(BookRows(p), book);
-    QCOMPARE(p.NextStationNo, 2);
-    QCOMPARE(p.CurrentIH, 101.35);
+    QCOMPARE(p.Book().NextStationNo(), 2);
+    QCOMPARE(p.Book().CurrentIH(), 101.35);
 
     // Each UNDO takes the bottom row: station, station, turning point, turning point.
     struct Step {
@@ -174,9 +175,9 @@ void UndoTest::severalUndosInARow() {
     for (int i = 0; i < 4; ++i) {
         Undo(p);
         QCOMPARE(BookRows(p), book.mid(0, book.size() - 1 - i));
-        QCOMPARE(p.NextRow, book.size() - 1 - i);
+        QCOMPARE(p.Book().RowCount(), book.size() - 1 - i);
         QCOMPARE(ScreensBesideTheBook(p), QList<int>{steps[i].shown});
-        QCOMPARE(p.CurrentIH, steps[i].ih);
+        QCOMPARE(p.Book().CurrentIH(), steps[i].ih);
         if (steps[i].proposed) {
             QCOMPARE(Caption(p.Loaded(ScreenId::Form4), "Text2"),
                      QString::fromLatin1(steps[i].proposed));
@@ -199,13 +200,13 @@ void UndoTest::undoneStationIsProposedOnce() {
     Enter(station, "Text1", QStringLiteral("1"));
     Click(station, "SSCommand1");
     Flush();
-    QCOMPARE(p.NextStationNo, 6);
+    QCOMPARE(p.Book().NextStationNo(), 6);
     QCOMPARE(BookRows(p).value(2), QStringLiteral("5|||1.000|-1.000"));
 
     Undo(p);
     QCOMPARE(BookRows(p).size(), 2);
     QCOMPARE(Caption(p.Loaded(ScreenId::Form4), "Text2"), QStringLiteral("6"));
-    QCOMPARE(p.NextStationNo, 0);
+    QCOMPARE(p.Book().NextStationNo(), 0);
 
     // Leaving without recording and coming back: the proposal has gone back to 0.
     Click(p.Loaded(ScreenId::Form4), "SSCommand4");  // "TP"
@@ -235,10 +236,10 @@ void UndoTest::finishThenBack() {
         Click(bench, before == 2 ? "SSCommand3" : "SSCommand1");
         Flush();
     }
-    p.NextStationNo = 4;
+    p.Book().SetNextStationNo(4);
     const QStringList book = BookRows(p);
-    const double ih = p.CurrentIH;
-    const qsizetype nextRow = p.NextRow;
+    const double ih = p.Book().CurrentIH();
+    const qsizetype nextRow = p.Book().RowCount();
     Form* field = p.Loaded(ScreenId::Form7);
     const char* buttons[] = {"Frame1", "SSCommand1", "SSCommand2", "SSCommand3"};
 
@@ -253,16 +254,16 @@ void UndoTest::finishThenBack() {
     QCOMPARE(ScreensBesideTheBook(p), QList<int>{4});
     for (const char* b : buttons) QVERIFY2(field->Control<QWidget>(b)->isVisible(), b);
     QCOMPARE(BookRows(p), book);
-    QCOMPARE(p.CurrentIH, ih);
-    QCOMPARE(p.NextRow, nextRow);
-    QCOMPARE(p.NextStationNo, 4);
+    QCOMPARE(p.Book().CurrentIH(), ih);
+    QCOMPARE(p.Book().RowCount(), nextRow);
+    QCOMPARE(p.Book().NextStationNo(), 4);
     QCOMPARE(Caption(p.Loaded(ScreenId::Form4), "Text2"), QStringLiteral("4"));
 }
 
 void UndoTest::finishBeforeTheBenchmark() {
     Session s;
     Program& p = s.program;
-    // An earlier job leaves its instrument height behind: GH 48.5, BS 1.5.
+    // An earlier job ended at IH 50 (GH 48.5, BS 1.5); the new job does not go on from it.
     StartJob(p, QStringLiteral("earlier"));
     Form* bench = p.Loaded(ScreenId::Form3);
     Enter(bench, "Text1", QStringLiteral("48.5"));
@@ -275,7 +276,7 @@ void UndoTest::finishBeforeTheBenchmark() {
     Flush();
     Click(p.Loaded(ScreenId::Form6), "SSCommand1");  // YES
     Flush();
-    QCOMPARE(p.CurrentIH, 50.0);
+    QCOMPARE(p.Book().CurrentIH(), 50.0);
 
     StartJob(p, QStringLiteral("no benchmark"));
     Click(p.Loaded(ScreenId::Form7), "SSCommand1");  // FINISH
@@ -289,20 +290,20 @@ void UndoTest::finishBeforeTheBenchmark() {
         Click(station, "SSCommand1");
         Flush();
     }
-    QCOMPARE(BookRows(p), (QStringList{kHeader, "0|||1.200|48.800", "1|||2.000|48.000"}));
+    QCOMPARE(BookRows(p), (QStringList{kHeader, "0|||1.200|-1.200", "1|||2.000|-2.000"}));
 
     // UNDO takes them back one by one; with only the header left it shows the splash.
     Undo(p);
-    QCOMPARE(BookRows(p), (QStringList{kHeader, "0|||1.200|48.800"}));
+    QCOMPARE(BookRows(p), (QStringList{kHeader, "0|||1.200|-1.200"}));
     QCOMPARE(Caption(p.Loaded(ScreenId::Form4), "Text2"), QStringLiteral("2"));
     Undo(p);
     QCOMPARE(BookRows(p), QStringList{kHeader});
-    QCOMPARE(p.NextRow, 1);
+    QCOMPARE(p.Book().RowCount(), 1);
     QCOMPARE(ScreensBesideTheBook(p), QList<int>{4});
     Undo(p);
     QVERIFY(!p.IsLoaded(ScreenId::Form7));
     QCOMPARE(ScreensBesideTheBook(p), QList<int>{1});
-    QCOMPARE(p.CurrentIH, 50.0);
+    QCOMPARE(p.Book().CurrentIH(), 0.0);
 }
 
 void UndoTest::confirmation() {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/ldbfile.h"
-#include "ui/grid.h"
+#include "core/fieldbook.h"
 #include "permissions.h"
 #include "testsupport.h"
 
@@ -111,20 +111,15 @@ void TestLdbFile::savesAJobByteForByte() {
 }
 
 void TestLdbFile::savesTheFieldBookGrid() {
-    Grid grid;
+    FieldBook book;
     for (size_t r = 0; r < kJob.size(); ++r) {
-        if (r > 0)
-            grid.AddItem(u"1"_s);
-        grid.SetRow(static_cast<qsizetype>(r));
-        for (int c = 0; c < kLdbColumns; ++c) {
-            grid.SetCol(c);
-            grid.SetText(kJob[r][c]);
-        }
+        FieldBookRow row;
+        row.kind = r == 0 ? RowKind::Header : RowKind::Station;
+        for (int c = 0; c < kLdbColumns; ++c) row.cells[size_t(c)] = kJob[r][c];
+        book.Append(row);
     }
-    // A row beyond the count the caller gives is not saved.
-    grid.AddItem(u"1"_s);
     const QString path = dir_.filePath(u"grid.ldb"_s);
-    const LdbSaveResult saved = SaveLevelDatabase(path, grid, static_cast<qsizetype>(kJob.size()));
+    const LdbSaveResult saved = SaveLevelDatabase(path, book);
     QVERIFY2(saved.Ok(), qPrintable(saved.message));
     QCOMPARE(ReadAll(path).toHex(), ReadAll(test::DataDir() + u"/job.ldb"_s).toHex());
 }

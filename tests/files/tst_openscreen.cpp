@@ -237,7 +237,7 @@ void OpenScreenTest::open() {
         QVERIFY(main && main->isVisible());
         QCOMPARE(Page(main), 1);
         QCOMPARE(Caption(main, "Text1"), u"survey9"_s);
-        QCOMPARE(p.ViewerNextRow, 0);
+        QCOMPARE(p.ViewerBook().RowCount(), 0);
         return;
     }
     // The viewer holds exactly the complete records, and the main screen is closed.
@@ -246,7 +246,7 @@ void OpenScreenTest::open() {
     Form* viewer = p.Loaded(ScreenId::Form8);
     QVERIFY(viewer->isVisible());
     QCOMPARE(ViewerRows(p), rows);
-    QCOMPARE(p.ViewerNextRow, rows.size());
+    QCOMPARE(p.ViewerBook().RowCount(), rows.size());
     QCOMPARE(p.JobName, path);
     QCOMPARE(Caption(viewer, "Label3"), path);
 }
@@ -310,7 +310,7 @@ void OpenScreenTest::bookBeyondSixteenBitRows() {
 
     QCOMPARE(s.dialogs.messages, QStringList());
     QCOMPARE(LoadedScreens(p), QList<int>{8});
-    QCOMPARE(p.ViewerNextRow, kRecords);
+    QCOMPARE(p.ViewerBook().RowCount(), kRecords);
     const Grid& grid = p.loaded<Form8>()->Grid1();
     QCOMPARE(grid.model()->rowCount(), kRecords);
     QCOMPARE(grid.verticalHeader()->count(), kRecords);
@@ -361,7 +361,7 @@ void OpenScreenTest::realOpenDialog() {
     QVERIFY2(driver.messages.isEmpty(), qPrintable(driver.messages.join(u'\n')));
     QCOMPARE(LoadedScreens(p), QList<int>{8});
     QCOMPARE(ViewerRows(p), kJobRows);
-    QCOMPARE(p.ViewerNextRow, kJobRows.size());
+    QCOMPARE(p.ViewerBook().RowCount(), kJobRows.size());
     const QString chosen = QFileInfo(QDir(folder).filePath(typed)).canonicalFilePath();
     QCOMPARE(QFileInfo(p.JobName).canonicalFilePath(), chosen);
     QVERIFY(QFileInfo(p.JobName).isAbsolute());

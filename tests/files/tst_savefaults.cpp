@@ -328,7 +328,7 @@ void SaveFaultsTest::refusedPlaceIsToldOnTheFinishScreen() {
     QVERIFY(Leftovers(folder, u"job.ldb"_s).isEmpty());
     // The finish screen stays, with the book unchanged.
     QVERIFY(s.program.IsLoaded(ScreenId::Form5));
-    QCOMPARE(s.program.NextRow, 3);
+    QCOMPARE(s.program.Book().RowCount(), 3);
 }
 
 int main(int argc, char** argv) {

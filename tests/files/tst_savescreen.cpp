@@ -268,10 +268,10 @@ void SaveScreenTest::savedJobOpensInTheViewer() {
     auto* viewer = p.loaded<Form8>();
     QVERIFY(viewer->isVisible());
     QCOMPARE(ViewerRows(p), kJobRows);
-    QCOMPARE(p.ViewerNextRow, kJobRows.size());
+    QCOMPARE(p.ViewerBook().RowCount(), kJobRows.size());
     QCOMPARE(p.JobName, path);
     QCOMPARE(Caption(viewer, "Label3"), path);
-    for (int col = 1; col <= 4; ++col) QCOMPARE(viewer->Grid1().ColWidth(col), 1200);
+    for (int col = 1; col <= 4; ++col) QCOMPARE(viewer->Grid1().ColumnWidthTwips(col), 1200);
 
     // END on the viewer: the main screen again; a second OPEN starts from a new viewer.
     Click(viewer, "SSCommand2");
@@ -282,7 +282,7 @@ void SaveScreenTest::savedJobOpensInTheViewer() {
     Flush();
     QCOMPARE(LoadedScreens(p), QList<int>{8});
     QCOMPARE(ViewerRows(p), kJobRows);
-    QCOMPARE(p.ViewerNextRow, kJobRows.size());
+    QCOMPARE(p.ViewerBook().RowCount(), kJobRows.size());
 }
 
 void SaveScreenTest::savedUnderTheNameAsGiven_data() {
@@ -449,7 +449,7 @@ void SaveScreenTest::leavingTheFinishScreenAfterASave() {
     QVERIFY(second->isVisible());
     QCOMPARE(p.Loaded(ScreenId::Form7), book);
     QCOMPARE(BookRows(p), kJobRows);
-    QCOMPARE(p.NextRow, kJobRows.size());
+    QCOMPARE(p.Book().RowCount(), kJobRows.size());
     QVERIFY(!book->Control<QWidget>("Frame1")->isVisible());
     QVERIFY(WriteAll(path, "old"));
     s.dialogs.AnswerFile(path);

@@ -174,7 +174,7 @@ void CheckProposal(const Program& p) {
     bool ok = false;
     const int proposed = text.toInt(&ok);
     QVERIFY2(ok && proposed >= -32768 && proposed <= 32767, qPrintable(text));
-    QCOMPARE(proposed, int(p.NextStationNo));
+    QCOMPARE(proposed, int(p.Book().NextStationNo()));
 }
 
 QStringList ViewerRows(const Form8& viewer) {
@@ -265,7 +265,7 @@ void HostileInputTest::everyBoxTakesHostileText() {
     const bool viaTurningPoint = where.screen == ScreenId::Form2;
     Click(bench, viaTurningPoint ? "SSCommand3" : "SSCommand1");  // NEXT TP→ or NEXT→
     Flush();
-    QCOMPARE(p.NextRow, 2);
+    QCOMPARE(p.Book().RowCount(), 2);
 
     if (viaTurningPoint) {
         Form* tp = p.Loaded(ScreenId::Form2);
@@ -287,7 +287,7 @@ void HostileInputTest::everyBoxTakesHostileText() {
         Click(tp, "SSCommand1");  // NEXT→ records and goes on to stations
         Flush();
         nameRows << 2;
-        QCOMPARE(p.NextRow, 3);
+        QCOMPARE(p.Book().RowCount(), 3);
     }
 
     // Two stations: the box under test in the first, ordinary ones in the second.
@@ -316,7 +316,7 @@ void HostileInputTest::everyBoxTakesHostileText() {
     if (QTest::currentTestFailed())
         return;
     const QStringList book = BookRows(p);
-    QCOMPARE(book.size(), p.NextRow);
+    QCOMPARE(book.size(), p.Book().RowCount());
 
     // FINISH, SAVE.
     Click(p.Loaded(ScreenId::Form7), "SSCommand1");

@@ -1,5 +1,5 @@
 // The levelling arithmetic: the echoes, the three row kinds recorded into a real field book grid
-// through AppendFieldBookRow, the next station number, and the grid behaviour recording relies on.
+// into a field book shown in a grid, the next station number, and the grid behaviour recording relies on.
 #include <QScrollBar>
 #include <QTest>
 #include <cmath>
@@ -15,32 +15,32 @@ namespace {
 
 const QString kSatText = QStringLiteral("1.79769313486231E+308");
 
-// The field book as its screen sets it up: the header in row 0, the next row to write 1.
-struct FieldBook {
+// The field book as its screen sets it up: the header in row 0, shown in a grid.
+struct Book {
+    FieldBook book;
     Grid grid;
-    qsizetype nextRow = 0;
 
-    FieldBook() {
-        const char* headers[] = {"BS", "IH", "FS", "GH"};
-        grid.SetRow(0);
-        for (int col = 1; col <= 4; ++col) {
-            grid.SetColWidth(col, 1200);
-            grid.SetCol(col);
-            grid.SetText(QString::fromLatin1(headers[col - 1]));
-        }
-        nextRow = 1;
+    Book() {
+        book.AppendHeader();
+        grid.SetBook(&book);
+        for (int col = 1; col <= 4; ++col) grid.SetColumnWidthTwips(col, 1200);
     }
+    void Append(const FieldBookRow& row) { book.Append(row); }
+    qsizetype Rows() const { return book.RowCount(); }
 
+    // A row as the grid shows it.
     QStringList Row(qsizetype row) const {
         QStringList cells;
-        for (int col = 0; col < 5; ++col) cells << grid.CellText(row, col);
+        for (int col = 0; col < 5; ++col)
+            cells << grid.model()->index(int(row), col).data().toString();
         return cells;
     }
 };
 
-QStringList Cells(const RowCells& cells) {
+// A recorded row's cells, "<none>" where the kind leaves a cell empty.
+QStringList Cells(const FieldBookRow& row) {
     QStringList list;
-    for (const auto& cell : cells) list << cell.value_or(QStringLiteral("<none>"));
+    for (const QString& cell : row.cells) list << (cell.isNull() ? QStringLiteral("<none>") : cell);
     return list;
 }
 
@@ -194,13 +194,13 @@ void TestLevelling::echoesNeverShowInfOrNan() {
 }
 
 void TestLevelling::benchmarkRowCells() {
-    const RowCells cells = BenchmarkRow(QStringLiteral("  BM 1 "), QStringLiteral("1.5"),
+    const FieldBookRow cells = BenchmarkRow(QStringLiteral("  BM 1 "), QStringLiteral("1.5"),
                                         QStringLiteral("11.5"), QStringLiteral("10"));
     QCOMPARE(Cells(cells), QStringList({"  BM 1 ", "1.500", "11.500", "<none>", "10.000"}));
 }
 
 void TestLevelling::turningPointRowCells() {
-    const RowCells cells =
+    const FieldBookRow cells =
         TurningPointRow(QStringLiteral("TP1"), QStringLiteral("1.1"), QStringLiteral("10.35"),
                         QStringLiteral("2.25"), QStringLiteral("9.25"));
     QCOMPARE(Cells(cells), QStringList({"TP1", "1.100", "10.350", "2.250", "9.250"}));
@@ -240,17 +240,15 @@ void TestLevelling::stationRowCells() {
 
 // The worked example: benchmark, turning point, station, each echoed, carried on and recorded.
 void TestLevelling::oneJob() {
-    FieldBook book;
+    Book book;
 
     const QString ih = BenchmarkIHEcho(QStringLiteral("10"), QStringLiteral("1.5"));
     QCOMPARE(ih, QStringLiteral("11.5"));
     double currentIH = ParseLeadingNumber(ih);
     QCOMPARE(currentIH, 11.5);
-    AppendFieldBookRow(
-        book.grid, book.nextRow,
-        BenchmarkRow(QStringLiteral("BM"), QStringLiteral("1.5"), ih, QStringLiteral("10")));
-    QCOMPARE(book.nextRow, qsizetype(2));
-    QCOMPARE(book.grid.Rows(), qsizetype(2));
+    book.Append(BenchmarkRow(QStringLiteral("BM"), QStringLiteral("1.5"), ih, QStringLiteral("10")));
+    QCOMPARE(book.Rows(), qsizetype(2));
+    QCOMPARE(book.Rows(), qsizetype(2));
     QCOMPARE(book.Row(1), QStringList({"BM", "1.500", "11.500", "", "10.000"}));
 
     const QString tpGH = TurningPointGHEcho(currentIH, QStringLiteral("2.25"));
@@ -259,57 +257,50 @@ void TestLevelling::oneJob() {
     QCOMPARE(tpIH, QStringLiteral("10.35"));
     currentIH = ParseLeadingNumber(tpIH);
     QCOMPARE(currentIH, 10.35);
-    AppendFieldBookRow(book.grid, book.nextRow,
-                       TurningPointRow(QStringLiteral("TP1"), QStringLiteral("1.1"), tpIH,
+    book.Append(TurningPointRow(QStringLiteral("TP1"), QStringLiteral("1.1"), tpIH,
                                        QStringLiteral("2.25"), tpGH));
-    QCOMPARE(book.nextRow, qsizetype(3));
+    QCOMPARE(book.Rows(), qsizetype(3));
     QCOMPARE(book.Row(2), QStringList({"TP1", "1.100", "10.350", "2.250", "9.250"}));
 
     const QString stGH = StationGHEcho(currentIH, QStringLiteral("1.2"));
     QCOMPARE(stGH, QStringLiteral("9.15"));
-    AppendFieldBookRow(book.grid, book.nextRow,
-                       StationRow(QStringLiteral("5"), QStringLiteral("1.2"), stGH));
+    book.Append(StationRow(QStringLiteral("5"), QStringLiteral("1.2"), stGH));
     QCOMPARE(NextStationNumberAfter(QStringLiteral("5")), qint16(6));
     QCOMPARE(currentIH, 10.35);
     QCOMPARE(book.Row(3), QStringList({"5", "", "", "1.200", "9.150"}));
 
-    AppendFieldBookRow(book.grid, book.nextRow,
-                       StationRow(QStringLiteral("2.5"), QStringLiteral("1"),
+    book.Append(StationRow(QStringLiteral("2.5"), QStringLiteral("1"),
                                   StationGHEcho(currentIH, QStringLiteral("1"))));
     QCOMPARE(book.Row(4), QStringList({"2.5", "", "", "1.000", "9.350"}));
     QCOMPARE(NextStationNumberAfter(QStringLiteral("2.5")), qint16(3));
 
-    QCOMPARE(book.nextRow, qsizetype(5));
-    QCOMPARE(book.grid.Rows(), book.nextRow);
+    QCOMPARE(book.Rows(), qsizetype(5));
+    QCOMPARE(qsizetype(book.grid.model()->rowCount()), book.Rows());
     QCOMPARE(book.Row(0), QStringList({"", "BS", "IH", "FS", "GH"}));
-    for (int col = 1; col <= 4; ++col) QCOMPARE(book.grid.ColWidth(col), 1200);
+    for (int col = 1; col <= 4; ++col) QCOMPARE(book.grid.ColumnWidthTwips(col), 1200);
 }
 
 void TestLevelling::benchmarkRecordedWithoutTyping() {
-    FieldBook book;
+    Book book;
     const QString designEcho = QStringLiteral("0");
-    AppendFieldBookRow(
-        book.grid, book.nextRow,
-        BenchmarkRow(QString(), QStringLiteral("0"), designEcho, QStringLiteral("0")));
+    book.Append(BenchmarkRow(QString(), QStringLiteral("0"), designEcho, QStringLiteral("0")));
     QCOMPARE(book.Row(1), QStringList({"", "0.000", "0.000", "", "0.000"}));
     QCOMPARE(ParseLeadingNumber(designEcho), 0.0);
 }
 
 void TestLevelling::turningPointWithoutBacksight() {
-    FieldBook book;
+    Book book;
     const QString gh = TurningPointGHEcho(11.5, QStringLiteral("2.25"));
     const QString ihNeverComputed = QStringLiteral("0");
-    AppendFieldBookRow(book.grid, book.nextRow,
-                       TurningPointRow(QStringLiteral("TP"), QStringLiteral("0"), ihNeverComputed,
+    book.Append(TurningPointRow(QStringLiteral("TP"), QStringLiteral("0"), ihNeverComputed,
                                        QStringLiteral("2.25"), gh));
     QCOMPARE(book.Row(1), QStringList({"TP", "0.000", "0.000", "2.250", "9.250"}));
 }
 
 void TestLevelling::roundedOnEachCellOnItsOwn() {
-    FieldBook book;
+    Book book;
     const QString ih = BenchmarkIHEcho(QStringLiteral("10.0004"), QStringLiteral("1.0004"));
-    AppendFieldBookRow(book.grid, book.nextRow,
-                       BenchmarkRow(QStringLiteral("BM"), QStringLiteral("1.0004"), ih,
+    book.Append(BenchmarkRow(QStringLiteral("BM"), QStringLiteral("1.0004"), ih,
                                     QStringLiteral("10.0004")));
     QCOMPARE(book.Row(1), QStringList({"BM", "1.000", "11.001", "", "10.000"}));
 }
@@ -322,10 +313,8 @@ void TestLevelling::hugeGroundHeight() {
     QCOMPARE(ih2, QStringLiteral("1.5E+15"));
     QCOMPARE(ParseLeadingNumber(ih2), 1.5e15);
 
-    FieldBook book;
-    AppendFieldBookRow(
-        book.grid, book.nextRow,
-        BenchmarkRow(QStringLiteral("BM"), QStringLiteral("0"), ih, QStringLiteral("1E+15")));
+    Book book;
+    book.Append(BenchmarkRow(QStringLiteral("BM"), QStringLiteral("0"), ih, QStringLiteral("1E+15")));
     QCOMPARE(book.Row(1),
              QStringList({"BM", "0.000", "1000000000000000.000", "", "1000000000000000.000"}));
     QCOMPARE(TurningPointGHEcho(ParseLeadingNumber(ih), QStringLiteral("1")),
@@ -333,47 +322,45 @@ void TestLevelling::hugeGroundHeight() {
 }
 
 void TestLevelling::appendWritesOnlyTheGivenCells() {
-    FieldBook book;
-    AppendFieldBookRow(
-        book.grid, book.nextRow,
-        TurningPointRow(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("2"),
-                        QStringLiteral("3"), QStringLiteral("4")));
-    RowCells sparse;
-    sparse[2] = QStringLiteral("x");
-    AppendFieldBookRow(book.grid, book.nextRow, sparse);
-    // Column 0 keeps the "1" the append puts there when a row kind does not write it.
-    QCOMPARE(book.Row(2), QStringList({"1", "", "x", "", ""}));
+    Book book;
+    book.Append(TurningPointRow(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("2"),
+                                QStringLiteral("3"), QStringLiteral("4")));
+    book.Append(StationRow(QStringLiteral("7"), QStringLiteral("1"), QStringLiteral("2")));
     QCOMPARE(book.Row(1), QStringList({"A", "1.000", "2.000", "3.000", "4.000"}));
-    QCOMPARE(book.grid.Row(), qsizetype(2));
-    QCOMPARE(book.grid.Col(), 2);
+    QCOMPARE(book.Row(2), QStringList({"7", "", "", "1.000", "2.000"}));
+    QCOMPARE(book.book.Kind(0), RowKind::Header);
+    QCOMPARE(book.book.Kind(1), RowKind::TurningPoint);
+    QCOMPARE(book.book.Kind(2), RowKind::Station);
+    // A cell the kind leaves empty reads back as the empty text, never a placeholder.
+    QVERIFY(book.book.Text(2, IhColumn).isEmpty());
+    QVERIFY(book.book.Text(5, 0).isEmpty());
 }
 
 void TestLevelling::appendScrollsToTheNewRow() {
-    FieldBook book;
+    Book book;
     book.grid.resize(400, 200);
     book.grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&book.grid));
     for (int i = 0; i < 200; ++i)
-        AppendFieldBookRow(
-            book.grid, book.nextRow,
-            StationRow(QString::number(i), QStringLiteral("1"), QStringLiteral("1")));
+        book.Append(StationRow(QString::number(i), QStringLiteral("1"), QStringLiteral("1")));
     QCoreApplication::processEvents();
     QScrollBar* bar = book.grid.verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
     QCOMPARE(bar->value(), bar->maximum());
-    const QModelIndex last = book.grid.model()->index(int(book.nextRow - 1), 0);
+    const QModelIndex last = book.grid.model()->index(int(book.Rows() - 1), 0);
     QVERIFY(book.grid.viewport()->rect().intersects(book.grid.visualRect(last)));
 }
 
 // The field book screen may be unloaded in the same handler that appended its last row.
 void TestLevelling::gridDeletedBeforeItScrolls() {
+    FieldBook book;
+    book.AppendHeader();
     auto* grid = new Grid;
-    qsizetype nextRow = 1;
-    AppendFieldBookRow(*grid, nextRow,
-                       StationRow(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")));
+    grid->SetBook(&book);
+    book.Append(StationRow(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")));
     delete grid;
     QCoreApplication::processEvents();
-    QCOMPARE(nextRow, qsizetype(2));
+    QCOMPARE(book.RowCount(), qsizetype(2));
 }
 
 void TestLevelling::nextStationNumber_data() {
@@ -413,78 +400,57 @@ void TestLevelling::nextStationNumber() {
 }
 
 void TestLevelling::gridAppendThenRemoveLeavesTheHeader() {
-    FieldBook book;
+    Book book;
     const QStringList header = book.Row(0);
-    AppendFieldBookRow(book.grid, book.nextRow,
-                       StationRow(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")));
-    QCOMPARE(book.grid.Rows(), qsizetype(2));
-    QVERIFY(book.grid.RemoveItem(1));
-    QCOMPARE(book.grid.Rows(), qsizetype(1));
+    book.Append(StationRow(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")));
+    QCOMPARE(book.grid.model()->rowCount(), 2);
+    QCOMPARE(book.book.Undo(), UndoOutcome::StationRemoved);
+    QCOMPARE(book.grid.model()->rowCount(), 1);
     QCOMPARE(book.Row(0), header);
-    QVERIFY(!book.grid.RemoveItem(1));
+    // Only the header left: UNDO removes nothing more.
+    QCOMPARE(book.book.Undo(), UndoOutcome::NothingRecorded);
+    QCOMPARE(book.grid.model()->rowCount(), 1);
 }
 
 void TestLevelling::gridCellNeverWrittenIsEmpty() {
-    FieldBook book;
-    AppendFieldBookRow(book.grid, book.nextRow,
-                       StationRow(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")));
-    // Reading goes through the selected cell: row, column, text.
-    book.grid.SetRow(1);
-    book.grid.SetCol(2);
-    QCOMPARE(book.grid.Text(), QString());
-    QVERIFY(book.grid.Text().isEmpty());
-    book.grid.SetCol(0);
-    QCOMPARE(book.grid.Text(), QStringLiteral("1"));
-    book.grid.SetRow(0);
-    book.grid.SetCol(0);
-    QCOMPARE(book.grid.Text(), QString());
+    Book book;
+    book.Append(StationRow(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")));
+    QCOMPARE(book.book.Text(1, IhColumn), QString());
+    QCOMPARE(book.book.Text(1, NameColumn), QStringLiteral("1"));
+    QCOMPARE(book.book.Text(0, NameColumn), QString());
+    QCOMPARE(book.Row(1), QStringList({"1", "", "", "1.000", "1.000"}));
 }
 
+// Recording does not touch the column widths: one the user has dragged stays as it is.
 void TestLevelling::gridWidthsAgainChangeNothingElse() {
-    FieldBook book;
+    Book book;
+    const int col0Width = book.grid.ColumnWidthTwips(0);
+    book.grid.SetColumnWidthTwips(2, 2400);
     for (int i = 0; i < 3; ++i)
-        AppendFieldBookRow(
-            book.grid, book.nextRow,
-            TurningPointRow(QString::number(i), QStringLiteral("1"), QStringLiteral("2"),
-                            QStringLiteral("3"), QStringLiteral("4")));
-    book.grid.SetRow(2);
-    book.grid.SetCol(3);
-    QList<QStringList> before;
-    for (qsizetype r = 0; r < book.grid.Rows(); ++r) before << book.Row(r);
-    const int col0Width = book.grid.ColWidth(0);
-
-    for (int col = 1; col <= 4; ++col) book.grid.SetColWidth(col, 1200);
-    for (int col = 1; col <= 4; ++col) QCOMPARE(book.grid.ColWidth(col), 1200);
-    book.grid.SetColWidth(2, 2400);
-    QCOMPARE(book.grid.ColWidth(2), 2400);
-
-    QList<QStringList> after;
-    for (qsizetype r = 0; r < book.grid.Rows(); ++r) after << book.Row(r);
-    QCOMPARE(after, before);
-    QCOMPARE(book.grid.Rows(), qsizetype(4));
-    QCOMPARE(book.grid.Row(), qsizetype(2));
-    QCOMPARE(book.grid.Col(), 3);
-    QCOMPARE(book.grid.ColWidth(0), col0Width);
+        book.Append(TurningPointRow(QString::number(i), QStringLiteral("1"), QStringLiteral("2"),
+                                    QStringLiteral("3"), QStringLiteral("4")));
+    QCOMPARE(book.grid.ColumnWidthTwips(2), 2400);
+    for (int col : {1, 3, 4}) QCOMPARE(book.grid.ColumnWidthTwips(col), 1200);
+    QCOMPARE(book.grid.ColumnWidthTwips(0), col0Width);
+    QCOMPARE(book.Rows(), qsizetype(4));
 }
 
 // Past 32767 rows nothing wraps, and the newest row is scrolled into view. (How the cost of an
 // append behaves as the book grows is measured by the benchmarks, not here.)
 void TestLevelling::fortyThousandRows() {
-    FieldBook book;
+    Book book;
     book.grid.resize(600, 400);
     book.grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&book.grid));
 
     constexpr int kRows = 40'000;
     for (int i = 1; i <= kRows; ++i) {
-        AppendFieldBookRow(
-            book.grid, book.nextRow,
-            StationRow(QString::number(i), QStringLiteral("1.2"), QStringLiteral("9.15")));
+        book.Append(StationRow(QString::number(i), QStringLiteral("1.2"), QStringLiteral("9.15")));
     }
     QCoreApplication::processEvents();
 
-    QCOMPARE(book.nextRow, qsizetype(kRows + 1));
-    QCOMPARE(book.grid.Rows(), qsizetype(kRows + 1));
+    QCOMPARE(book.Rows(), qsizetype(kRows + 1));
+    QCOMPARE(book.Rows(), qsizetype(kRows + 1));
     QCOMPARE(book.Row(kRows), QStringList({"40000", "", "", "1.200", "9.150"}));
     QCOMPARE(book.Row(32768), QStringList({"32768", "", "", "1.200", "9.150"}));
     QCOMPARE(book.Row(1), QStringList({"1", "", "", "1.200", "9.150"}));

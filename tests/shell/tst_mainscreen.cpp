@@ -66,7 +66,8 @@ void MainScreenTest::start() {
     Session s;
     Program& p = s.program;
     p.JobName = QStringLiteral("earlier");
-    p.NextRow = 9;
+    p.Book().AppendHeader();
+    AppendRow(p, QStringLiteral("BM|1.000|101.000||100.000"));
     StartJob(p, name);
     Flush();
     QCOMPARE(s.dialogs.messages, messages);
@@ -78,10 +79,11 @@ void MainScreenTest::start() {
         QCOMPARE(Page(main), 0);
         QCOMPARE(Caption(main, "Text1"), name);
         QCOMPARE(p.JobName, QStringLiteral("earlier"));
-        QCOMPARE(p.NextRow, 9);
+        QCOMPARE(BookRows(p).size(), 0);  // no field book screen
+        QCOMPARE(p.Book().RowCount(), 2);   // the earlier book, untouched
     } else {
         QCOMPARE(p.JobName, name);
-        QCOMPARE(p.NextRow, 1);
+        QCOMPARE(p.Book().RowCount(), 1);
         QCOMPARE(BookRows(p), QStringList{"|BS|IH|FS|GH"});
         QCOMPARE(Caption(p.Loaded(ScreenId::Form7), "Label3"), name);
         QCOMPARE(Caption(p.Loaded(ScreenId::Form3), "Label3"), name);
@@ -147,10 +149,10 @@ void MainScreenTest::comesBackAsNew() {
     Form* bench = p.Loaded(ScreenId::Form3);
     if (way == QLatin1String("back")) {
         Enter(bench, "Text1", QStringLiteral("100"));
-        p.NextStationNo = 7;
+        p.Book().SetNextStationNo(7);
         Click(bench, "SSCommand2");
     } else if (way == QLatin1String("undo header")) {
-        p.NextStationNo = 7;
+        p.Book().SetNextStationNo(7);
         Click(p.Loaded(ScreenId::Form7), "SSCommand2");
         Flush();
         QCOMPARE(LoadedScreens(p), QList<int>{1});
@@ -162,7 +164,7 @@ void MainScreenTest::comesBackAsNew() {
         Enter(station, "Text2", QStringLiteral("7"));
         Click(station, "SSCommand1");  // station 7: the next proposal is 8
         Flush();
-        QCOMPARE(p.NextStationNo, 8);
+        QCOMPARE(p.Book().NextStationNo(), 8);
         Form* book = p.Loaded(ScreenId::Form7);
         if (way == QLatin1String("yes")) {
             Click(book, "SSCommand1");  // FINISH
@@ -173,7 +175,7 @@ void MainScreenTest::comesBackAsNew() {
         } else {
             Click(book, "SSCommand2");  // UNDO: the station
             Flush();
-            p.NextStationNo = 7;
+            p.Book().SetNextStationNo(7);
             Click(book, "SSCommand2");  // UNDO: the benchmark
         }
     }
@@ -183,7 +185,7 @@ void MainScreenTest::comesBackAsNew() {
     QVERIFY(main->isVisible());
     QCOMPARE(Caption(main, "Text1"), QString());
     QCOMPARE(Page(main), 1);
-    QCOMPARE(p.NextStationNo, 0);
+    QCOMPARE(p.Book().NextStationNo(), 0);
 
     // The next job starts from nothing.
     StartJob(p, QStringLiteral("survey2"));

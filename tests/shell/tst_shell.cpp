@@ -76,15 +76,15 @@ private Q_SLOTS:
 
 void ShellTest::showRunsLoadOnceAndKeepsWhatWasTyped() {
     Session s;
-    s.program.NextStationNo = 7;
+    s.program.Book().SetNextStationNo(7);
     auto* main = static_cast<Form10*>(s.program.Show(ScreenId::Form10));
-    QCOMPARE(s.program.NextStationNo, 0);  // the main screen's load ran
+    QCOMPARE(s.program.Book().NextStationNo(), 0);  // the main screen's load ran
     auto* name = main->Control<QLineEdit>("Text1");
     name->setText(QStringLiteral("survey1"));
-    s.program.NextStationNo = 5;
+    s.program.Book().SetNextStationNo(5);
     QCOMPARE(s.program.Show(ScreenId::Form10), main);
     QCOMPARE(name->text(), QStringLiteral("survey1"));
-    QCOMPARE(s.program.NextStationNo, 5);  // not loaded again
+    QCOMPARE(s.program.Book().NextStationNo(), 5);  // not loaded again
 }
 
 void ShellTest::unloadThenShowStartsFromTheDefinition() {

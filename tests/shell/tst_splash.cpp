@@ -122,7 +122,7 @@ void SplashTest::undoRightAfterStartBringsItBack() {
     QCOMPARE(LoadedScreens(p), QList<int>{10});
     Form* main = p.Loaded(ScreenId::Form10);
     QCOMPARE(Caption(main, "Text1"), QString());
-    QCOMPARE(p.NextStationNo, 0);
+    QCOMPARE(p.Book().NextStationNo(), 0);
 }
 
 QTEST_MAIN(SplashTest)
