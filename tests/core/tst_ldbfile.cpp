@@ -414,5 +414,5 @@ void TestLdbFile::largeBookRoundTrip() {
     QVERIFY(ReadAll(path) == before);
 }
 
-QTEST_MAIN(TestLdbFile)
+QTEST_APPLESS_MAIN(TestLdbFile)
 #include "tst_ldbfile.moc"

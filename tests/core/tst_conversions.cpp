@@ -606,5 +606,5 @@ void TestConversions::anyTextReadsAsAFiniteNumber() {
     }
 }
 
-QTEST_MAIN(TestConversions)
+QTEST_APPLESS_MAIN(TestConversions)
 #include "tst_conversions.moc"
