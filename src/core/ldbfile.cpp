@@ -1,5 +1,7 @@
 #include "core/ldbfile.h"
 
+#include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -7,7 +9,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cerrno>
-#include <initializer_list>
+#include <atomic>
+#include <climits>
 
 #include "core/cp932.h"
 #include "core/fieldbook.h"
@@ -20,55 +23,89 @@ QString Shown(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
-// QFileDevice reports the system error only as qt_error_string(errno) text, and errno itself is
-// long gone by then; match the text back to the error it came from.
-bool ReportedAs(const QString& errorString, std::initializer_list<int> errors) {
-    for (int e : errors) {
-        if (errorString.contains(qt_error_string(e), Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
-}
-
 struct SaveFailure {
     LdbSaveStatus status;
     QString reason;
 };
 
-SaveFailure ClassifyWriteError(const QSaveFile& file, const QFileInfo& target) {
-    const QString error = file.errorString();
-    const QString folder = Shown(target.absolutePath());
-    if (file.error() == QFileDevice::ResourceError || ReportedAs(error, {ENOSPC, EDQUOT}))
-        return {LdbSaveStatus::DiskFull, QStringLiteral("ディスクの空き容量が足りません。")};
-    const QString readOnlyPlace =
-        QStringLiteral("フォルダ「%1」は書き込みのできない場所です。").arg(folder);
-    // QSaveFile refuses an existing file it may not write with a message of its own; ask the
-    // system why.
-    if (target.exists() && ::access(QFile::encodeName(target.filePath()).constData(), W_OK) != 0) {
-        if (errno == EROFS)
-            return {LdbSaveStatus::NoPermission, readOnlyPlace};
-        return {LdbSaveStatus::NoPermission,
-                QStringLiteral("ファイルが書き込み禁止になっています。")};
+// Whether the file system lets this process make a file in folder (asked by making one and taking
+// it away again, so the answer holds for the rights the process really has); 0 or the errno.
+int RefusalToCreateIn(const QString& folder) {
+    static std::atomic<int> probes{0};
+    const QByteArray probe = QFile::encodeName(
+        QStringLiteral("%1/.kovanta-probe-%2-%3").arg(folder).arg(::getpid()).arg(probes++));
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    ::unlink(probe.constData());
+    return 0;
+}
+
+// The same for writing an existing file.
+int RefusalToWriteFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    return 0;
+}
+
+// Whether the file system refuses this process to read path.
+bool ReadRefused(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return false;
     }
-    if (ReportedAs(error, {EROFS}))
-        return {LdbSaveStatus::NoPermission, readOnlyPlace};
-    if (ReportedAs(error, {EACCES, EPERM}))
-        return {LdbSaveStatus::NoPermission,
-                QStringLiteral("フォルダ「%1」に書き込む権限がありません。").arg(folder)};
-    if (ReportedAs(error, {ENOENT, ENOTDIR})) {
-        // Some system folders exist but refuse new files this way.
-        if (QFileInfo(target.absolutePath()).isDir())
-            return {LdbSaveStatus::NoPermission,
-                    QStringLiteral("フォルダ「%1」にはファイルを作れません。").arg(folder)};
+    return errno == EACCES || errno == EPERM;
+}
+
+// The free space left where target goes, or -1 when it cannot be told.
+qint64 FreeBytes(const QFileInfo& target) {
+    struct statvfs fs {};
+    if (::statvfs(QFile::encodeName(target.absolutePath()).constData(), &fs) != 0)
+        return -1;
+    return qint64(fs.f_bavail) * qint64(fs.f_frsize);
+}
+
+// Classifies a failed save from what the file device says went wrong (opening, writing, running
+// out of room) and from what the file system says about the target and its folder.
+SaveFailure ClassifyWriteError(const QSaveFile& file, const QFileInfo& target, qint64 bytes) {
+    const QString folder = Shown(target.absolutePath());
+    const QFileDevice::FileError error = file.error();
+    if (error == QFileDevice::ResourceError ||
+        (error == QFileDevice::WriteError && FreeBytes(target) >= 0 && FreeBytes(target) < bytes))
+        return {LdbSaveStatus::DiskFull, QStringLiteral("ディスクの空き容量が足りません。")};
+    if (target.isDir())
+        return {LdbSaveStatus::IsFolder, QStringLiteral("その名前はフォルダです。")};
+    const QFileInfo parent(target.absolutePath());
+    if (!parent.exists() || !parent.isDir())
         return {LdbSaveStatus::FolderMissing,
                 QStringLiteral("フォルダ「%1」が見つかりません。").arg(folder)};
-    }
-    if (ReportedAs(error, {EISDIR}))
-        return {LdbSaveStatus::IsFolder, QStringLiteral("その名前はフォルダです。")};
-    if (ReportedAs(error, {ENAMETOOLONG}))
+    if (target.fileName().toUtf8().size() > NAME_MAX)
         return {LdbSaveStatus::BadName, QStringLiteral("ファイル名が長すぎます。")};
+    // The new file is made beside the old one and renamed over it: the folder must take a new
+    // file, and an existing file must itself be writable.
+    const int folderRefusal = RefusalToCreateIn(target.absolutePath());
+    if (folderRefusal == EROFS)
+        return {LdbSaveStatus::NoPermission,
+                QStringLiteral("フォルダ「%1」は書き込みのできない場所です。").arg(folder)};
+    if (folderRefusal == EACCES || folderRefusal == EPERM)
+        return {LdbSaveStatus::NoPermission,
+                QStringLiteral("フォルダ「%1」に書き込む権限がありません。").arg(folder)};
+    if (folderRefusal == ENOSPC || folderRefusal == EDQUOT)
+        return {LdbSaveStatus::DiskFull, QStringLiteral("ディスクの空き容量が足りません。")};
+    if (target.exists() && RefusalToWriteFile(target.absoluteFilePath()) != 0)
+        return {LdbSaveStatus::NoPermission,
+                QStringLiteral("ファイルが書き込み禁止になっています。")};
+    if (error == QFileDevice::OpenError || error == QFileDevice::PermissionsError)
+        // The folder may be written, yet no new file can be made in it (an immutable folder,
+        // a system folder that refuses new files).
+        return {LdbSaveStatus::NoPermission,
+                QStringLiteral("フォルダ「%1」にはファイルを作れません。").arg(folder)};
     return {LdbSaveStatus::WriteFailed,
-            QStringLiteral("書き込み中にエラーが起きました (%1)。").arg(error)};
+            QStringLiteral("書き込み中にエラーが起きました (%1)。").arg(file.errorString())};
 }
 
 LdbSaveResult SaveFailed(const QString& path, bool existed, const SaveFailure& failure) {
@@ -163,7 +200,7 @@ LdbSaveResult SaveLevelDatabase(const QString& path, qsizetype rows, const LdbCe
         // Unbuffered: a buffered QSaveFile can lose the tail of a short write at commit() and
         // still report success.
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return SaveFailed(path, existed, ClassifyWriteError(file, target));
+            return SaveFailed(path, existed, ClassifyWriteError(file, target, encoded.bytes.size()));
         // A nearly full disk takes part of a write without an error; the next write reports it.
         qsizetype written = 0;
         while (written < encoded.bytes.size()) {
@@ -174,12 +211,12 @@ LdbSaveResult SaveLevelDatabase(const QString& path, qsizetype rows, const LdbCe
             written += n;
         }
         if (written != encoded.bytes.size() || file.error() != QFileDevice::NoError) {
-            const SaveFailure failure = ClassifyWriteError(file, target);
+            const SaveFailure failure = ClassifyWriteError(file, target, encoded.bytes.size());
             file.cancelWriting();
             return SaveFailed(path, existed, failure);
         }
         if (!file.commit())
-            return SaveFailed(path, existed, ClassifyWriteError(file, target));
+            return SaveFailed(path, existed, ClassifyWriteError(file, target, encoded.bytes.size()));
     }
 
     QFile check(path);
@@ -239,7 +276,7 @@ LdbOpenResult OpenLevelDatabase(const QString& path, const LdbProgress& progress
     if (file.open(QIODevice::ReadOnly))
         bytes = file.readAll();
     if (!file.isOpen() || file.error() != QFileDevice::NoError) {
-        if (ReportedAs(file.errorString(), {EACCES, EPERM}))
+        if (ReadRefused(path))
             return fail(LdbOpenStatus::CannotRead,
                         QStringLiteral("ファイル「%1」を読む権限がありません。").arg(name));
         return fail(
