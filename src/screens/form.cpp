@@ -12,6 +12,10 @@ Form::Form(Program& program, ScreenId id, const ScreenDef& def)
     BuildScreen(*this, def, program.Dialogs());
 }
 
+void Form::MissingControl(const char* name, const char* kind) const {
+    qFatal("%s has no control %s of kind %s", qPrintable(objectName()), name, kind);
+}
+
 void Form::closeEvent(QCloseEvent* event) { event->ignore(); }
 
 }  // namespace kovanta

@@ -34,13 +34,19 @@ public:
     virtual void Load() {}
 
     // A control of this screen by its definition name. Every name a handler uses is in the
-    // definition, so a missing one is a programming error.
+    // definition, so a missing one (or one of another kind) is a programming error: it stops the
+    // program at once in every build, naming the screen and the control, rather than crashing
+    // later on a null pointer.
     template <class T = QWidget>
     T* Control(const char* name) const {
         T* found = findChild<T*>(QString::fromUtf8(name));
-        Q_ASSERT_X(found, "Form::Control", name);
+        if (!found)
+            MissingControl(name, T::staticMetaObject.className());
         return found;
     }
+
+private:
+    [[noreturn]] void MissingControl(const char* name, const char* kind) const;
 
 protected:
     // No screen can be closed by the window manager: every move between screens is the
