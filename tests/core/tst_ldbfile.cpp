@@ -16,6 +16,10 @@
 #include "testsupport.h"
 
 using namespace kovanta;
+using kovanta::test::ReadAll;
+using kovanta::test::WriteAll;
+using kovanta::test::LoadedScreens;
+using kovanta::test::ModalDriver;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -50,18 +54,6 @@ Rows RowsOf(const LdbOpenResult& opened) {
         rows.push_back(row);
     }
     return rows;
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return file.readAll();
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 const QByteArray kOldFile("\r\nBS\r\nIH\r\nFS\r\nGH\r\nOLD\r\n1\r\n2\r\n3\r\n4\r\n");

@@ -21,15 +21,6 @@ int Page(QWidget* main) {
     return main->findChild<TabControl*>("SSTab1")->CurrentPage();
 }
 
-QList<int> LoadedScreens(const Program& p) {
-    QList<int> loaded;
-    for (int id = 1; id <= 10; ++id) {
-        if (p.IsLoaded(static_cast<ScreenId>(id)))
-            loaded << id;
-    }
-    return loaded;
-}
-
 }  // namespace
 
 class MainScreenTest : public QObject {

@@ -43,20 +43,6 @@ const QByteArray kBenchmark("BM\r\n1.500\r\n101.500\r\n\r\n100.000\r\n");
 const QStringList kJobRows{kHeaderRow, u"仮|1.500|101.500||100.000"_s,
                            u"TP1|1.100|100.350|2.250|99.250"_s, u"0|||1.200|99.150"_s};
 
-bool WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QList<int> LoadedScreens(const Program& p) {
-    QList<int> loaded;
-    for (int id = 1; id <= 10; ++id) {
-        if (p.IsLoaded(static_cast<ScreenId>(id)))
-            loaded << id;
-    }
-    return loaded;
-}
-
 // The viewer's rows as its table shows them, cells joined by '|'.
 QStringList ViewerRows(const Program& p) {
     QStringList rows;
@@ -106,40 +92,6 @@ void GoToFolder(QFileDialog* dialog, const QString& folder) {
     };
     QTRY_VERIFY_WITH_TIMEOUT(isListed(), 10000);
 }
-
-// Answers the modal windows of one test from a timer: the expected file dialog through the
-// handler, a message box by noting its text and closing it. The file dialog is closed after the
-// handler whatever it did, so a failed check inside it can never leave the test hanging.
-class ModalDriver {
-  public:
-    ModalDriver(QString dialogName, std::function<void(QFileDialog*)> handler)
-        : name_(std::move(dialogName)), handler_(std::move(handler)) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
-        timer_.start(50);
-    }
-
-    int fileDialogs = 0;  // file dialogs that came up
-    QStringList messages;
-
-  private:
-    void Tick() {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            messages << box->text();
-            box->done(QMessageBox::Ok);
-        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-            ++fileDialogs;
-            if (fileDialogs == 1 && dialog->objectName() == name_)
-                handler_(dialog);
-            if (dialog->isVisible())
-                dialog->reject();
-        }
-    }
-
-    QString name_;
-    std::function<void(QFileDialog*)> handler_;
-    QTimer timer_;
-};
 
 }  // namespace
 

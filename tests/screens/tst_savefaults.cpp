@@ -64,18 +64,6 @@ int RunSaveChild(const char* path) {
     ::_exit(result.Ok() ? 0 : 3);
 }
 
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return file.readAll();
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 struct ChildRun {
     enum Outcome { NoTrace, Killed, Finished, Broken } outcome = Broken;
     int exitCode = -1;

@@ -43,18 +43,6 @@ const QString kFilter = u"Level Database(*.ldb)"_s;  // "Level Database(*.ldb)|*
 const QStringList kJobRows{u"|BS|IH|FS|GH"_s, u"仮|1.500|101.500||100.000"_s,
                            u"TP1|1.100|100.350|2.250|99.250"_s, u"0|||1.200|99.150"_s};
 
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return file.readAll();
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 QByteArray ExpectedJobFile() {
     return ReadAll(DataDir() + u"/kari-job.ldb"_s);
 }
@@ -72,15 +60,6 @@ QStringList Snapshot(const QString& dir) {
     }
     entries.sort();
     return entries;
-}
-
-QList<int> LoadedScreens(const Program& p) {
-    QList<int> loaded;
-    for (int id = 1; id <= 10; ++id) {
-        if (p.IsLoaded(static_cast<ScreenId>(id)))
-            loaded << id;
-    }
-    return loaded;
 }
 
 // The viewer's rows as its table shows them, cells joined by '|'.
@@ -170,40 +149,6 @@ void ChooseOpenPage(QWidget* main) {
     QTabBar* bar = main->findChild<TabControl*>(u"SSTab1"_s)->Bar();
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(1).center());
 }
-
-// Answers the modal windows of one test from a timer: the expected file dialog through the
-// handler, a message box by noting its text and closing it. The file dialog is closed after the
-// handler whatever it did, so a failed check inside it can never leave the test hanging.
-class ModalDriver {
-  public:
-    ModalDriver(QString dialogName, std::function<void(QFileDialog*)> handler)
-        : name_(std::move(dialogName)), handler_(std::move(handler)) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
-        timer_.start(50);
-    }
-
-    int fileDialogs = 0;  // file dialogs that came up
-    QStringList messages;
-
-  private:
-    void Tick() {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            messages << box->text();
-            box->done(QMessageBox::Ok);
-        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-            ++fileDialogs;
-            if (fileDialogs == 1 && dialog->objectName() == name_)
-                handler_(dialog);
-            if (dialog->isVisible())
-                dialog->reject();
-        }
-    }
-
-    QString name_;
-    std::function<void(QFileDialog*)> handler_;
-    QTimer timer_;
-};
 
 }  // namespace
 

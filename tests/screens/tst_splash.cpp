@@ -17,15 +17,6 @@ using namespace kovanta::test;
 
 namespace {
 
-QList<int> LoadedScreens(const Program& p) {
-    QList<int> loaded;
-    for (int id = 1; id <= 10; ++id) {
-        if (p.IsLoaded(static_cast<ScreenId>(id)))
-            loaded << id;
-    }
-    return loaded;
-}
-
 }  // namespace
 
 class SplashTest : public QObject {

@@ -1,11 +1,58 @@
 #include "testsupport.h"
 
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTest>
 
 namespace kovanta::test {
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<unreadable>";
+    return file.readAll();
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QList<int> LoadedScreens(const Program& program) {
+    QList<int> loaded;
+    for (int id = 1; id <= 10; ++id) {
+        if (program.IsLoaded(static_cast<ScreenId>(id)))
+            loaded << id;
+    }
+    return loaded;
+}
+
+ModalDriver::ModalDriver(QString dialogName, std::function<void(QFileDialog*)> handler)
+    : name_(std::move(dialogName)), handler_(std::move(handler)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+    timer_.start(50);
+}
+
+void ModalDriver::Tick() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        messages << box->text();
+        box->done(QMessageBox::Ok);
+    } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+        ++fileDialogs;
+        if (fileDialogs == 1 && dialog->objectName() == name_)
+            handler_(dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    }
+}
+
 
 void Flush() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

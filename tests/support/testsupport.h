@@ -1,13 +1,19 @@
 // Helpers shared by the tests.
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
 #include <QWidget>
 
 #include "scripteddialogs.h"
 #include "screens/program.h"
 
 class QAbstractButton;
+class QFileDialog;
 
 namespace kovanta::test {
 
@@ -31,5 +37,31 @@ void Retype(QWidget* widget, const QString& text);
 
 // Clicks a button of a screen with the mouse.
 void Click(QWidget* form, const char* buttonName);
+
+// A file's bytes, or "<unreadable>".
+QByteArray ReadAll(const QString& path);
+// Writes bytes as the whole file; false when that failed.
+bool WriteAll(const QString& path, const QByteArray& bytes);
+
+// The ids of the screens loaded, in order.
+QList<int> LoadedScreens(const Program& program);
+
+// Answers the modal windows of one test from a timer: the expected file dialog through the
+// handler, a message box by noting its text and closing it. The file dialog is closed after the
+// handler whatever it did, so a failed check inside it can never leave the test hanging.
+class ModalDriver {
+  public:
+    ModalDriver(QString dialogName, std::function<void(QFileDialog*)> handler);
+
+    int fileDialogs = 0;  // file dialogs that came up
+    QStringList messages;
+
+  private:
+    void Tick();
+
+    QString name_;
+    std::function<void(QFileDialog*)> handler_;
+    QTimer timer_;
+};
 
 }  // namespace kovanta::test
