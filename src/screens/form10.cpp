@@ -106,8 +106,7 @@ void Form10::End() { program().End(); }
 void Form10::Open() {
     Program& p = program();
     auto* dialog = Control<CommonDialog>("CommonDialog1");
-    dialog->Filter = QStringLiteral("Level Database(*.ldb)|*.ldb");
-    dialog->FilterIndex = 2;
+    dialog->NameFilter = QStringLiteral("Level Database(*.ldb)");
     if (!dialog->ShowOpen()) return;
     p.JobName = dialog->FileName;
 

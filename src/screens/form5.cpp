@@ -72,8 +72,7 @@ void Form5::End() {
 void Form5::Save() {
     Program& p = program();
     auto* dialog = Control<CommonDialog>("CommonDialog1");
-    dialog->Filter = QStringLiteral("Level Database(*.ldb)|*.ldb");
-    dialog->FilterIndex = 2;
+    dialog->NameFilter = QStringLiteral("Level Database(*.ldb)");
     dialog->FileName = p.JobName;
     if (!dialog->ShowSave()) {
         p.MsgBox(QStringLiteral("保存しないんですか？"), this);

@@ -12,19 +12,15 @@ CommonDialog::CommonDialog(DialogInterface& dialogs, QWidget* owner)
 
 CommonDialog::~CommonDialog() = default;
 
-QString CommonDialog::QtFilter() const {
-    return QtFilterFromCommonFilter(Filter, FilterIndex, nullptr);
-}
-
 bool CommonDialog::ShowOpen() {
-    const auto name = dialogs_.OpenFileName(owner_, QtFilter(), FileName);
+    const auto name = dialogs_.OpenFileName(owner_, NameFilter, FileName);
     if (!name) return false;
     FileName = *name;
     return true;
 }
 
 bool CommonDialog::ShowSave() {
-    const auto name = dialogs_.SaveFileName(owner_, QtFilter(), FileName);
+    const auto name = dialogs_.SaveFileName(owner_, NameFilter, FileName);
     if (!name) return false;
     FileName = *name;
     return true;

@@ -19,8 +19,8 @@ public:
     CommonDialog(DialogInterface& dialogs, QWidget* owner);
     ~CommonDialog() override;
 
-    QString Filter;
-    int FilterIndex = 0;
+    // The file dialogs' filter in Qt's form, e.g. "Level Database(*.ldb)".
+    QString NameFilter;
     QString FileName;
     int FromPage = 0;
     int ToPage = 0;
@@ -34,8 +34,6 @@ public:
     QPrinter& Printer();
 
 private:
-    QString QtFilter() const;
-
     DialogInterface& dialogs_;
     QWidget* owner_;
     std::unique_ptr<QPrinter> printer_;

@@ -49,28 +49,5 @@ bool QtDialogs::SetUpPrinter(QWidget* parent, QPrinter& printer) {
     return dialog.exec() == QDialog::Accepted;
 }
 
-QString QtFilterFromCommonFilter(const QString& filter, int filterIndex, QString* selected) {
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList entries;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1];
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        const QString inParentheses = QLatin1Char('(') + patterns + QLatin1Char(')');
-        // A description that already ends with its patterns ("Level Database(*.ldb)") is
-        // shown as it stands rather than with the patterns twice.
-        if (parts[i].endsWith(inParentheses))
-            entries << parts[i];
-        else
-            entries << parts[i] + QLatin1Char(' ') + inParentheses;
-    }
-    if (entries.isEmpty() && !filter.isEmpty()) entries << filter;
-    if (selected) {
-        *selected = entries.isEmpty() ? QString()
-                    : (filterIndex >= 1 && filterIndex <= entries.size())
-                        ? entries[filterIndex - 1]
-                        : entries.constFirst();
-    }
-    return entries.join(QStringLiteral(";;"));
-}
 
 }  // namespace kovanta

@@ -17,7 +17,7 @@ public:
     // A modal box with the text, an OK button only, no icon and the caption "Kovanta".
     virtual void MessageBox(QWidget* parent, const QString& text) = 0;
 
-    // File dialogs. qtFilter is in Qt's form ("Level Database(*.ldb) (*.ldb)"). The chosen full
+    // File dialogs. qtFilter is in Qt's form ("Level Database(*.ldb)"). The chosen full
     // path, or nothing on Cancel.
     virtual std::optional<QString> OpenFileName(QWidget* parent, const QString& qtFilter,
                                                 const QString& initialName) = 0;
@@ -39,9 +39,5 @@ public:
                                         const QString& initialName) override;
     bool SetUpPrinter(QWidget* parent, QPrinter& printer) override;
 };
-
-// Turns a filter written "Description|pattern|Description|pattern" into Qt's filter list, and
-// picks the entry that a 1-based index selects (an index out of range selects the first).
-QString QtFilterFromCommonFilter(const QString& filter, int filterIndex, QString* selected);
 
 }  // namespace kovanta

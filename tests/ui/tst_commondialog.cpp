@@ -14,46 +14,16 @@ using kovanta::test::ScriptedDialogs;
 class CommonDialogTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void filterInQtTerms_data();
-    void filterInQtTerms();
     void fileDialogsTakeAndGiveTheName();
     void cancelIsAFailure();
     void printerDialogGivesCopiesAndLeavesOneCopyToThePrinter();
 };
 
-void CommonDialogTest::filterInQtTerms_data() {
-    QTest::addColumn<QString>("filter");
-    QTest::addColumn<int>("index");
-    QTest::addColumn<QString>("qt");
-    QTest::addColumn<QString>("selected");
-    QTest::newRow("level database, index 2 is out of range")
-        << "Level Database(*.ldb)|*.ldb" << 2 << "Level Database(*.ldb)" << "Level Database(*.ldb)";
-    QTest::newRow("description without patterns")
-        << "Text|*.txt" << 1 << "Text (*.txt)" << "Text (*.txt)";
-    QTest::newRow("two entries, second chosen")
-        << "Level Database(*.ldb)|*.ldb|All files|*.*" << 2
-        << "Level Database(*.ldb);;All files (*.*)" << "All files (*.*)";
-    QTest::newRow("several patterns") << "Books|*.ldb;*.txt" << 0 << "Books (*.ldb *.txt)"
-                                      << "Books (*.ldb *.txt)";
-    QTest::newRow("empty") << "" << 1 << "" << "";
-}
-
-void CommonDialogTest::filterInQtTerms() {
-    QFETCH(QString, filter);
-    QFETCH(int, index);
-    QFETCH(QString, qt);
-    QFETCH(QString, selected);
-    QString chosen;
-    QCOMPARE(QtFilterFromCommonFilter(filter, index, &chosen), qt);
-    QCOMPARE(chosen, selected);
-}
-
 void CommonDialogTest::fileDialogsTakeAndGiveTheName() {
     ScriptedDialogs dialogs;
     QWidget owner;
     CommonDialog dialog(dialogs, &owner);
-    dialog.Filter = QStringLiteral("Level Database(*.ldb)|*.ldb");
-    dialog.FilterIndex = 2;
+    dialog.NameFilter = QStringLiteral("Level Database(*.ldb)");
     dialog.FileName = QStringLiteral("survey1");
     dialogs.AnswerFile(QStringLiteral("/data/jobs/survey1"));
     QVERIFY(dialog.ShowSave());
