@@ -27,7 +27,7 @@ constexpr ControlDef kForm3Controls[] = {
     {.name = "Label1", .kind = Kind::Label, .left = 120, .top = 120, .width = 1092, .height = 252,
      .tabIndex = 12, .text = "File Name", .font = Gothic(10.2), .fore = Palette::Blue,
      .back = Palette::LightBlue, .align = Align::Centre},
-    {.name = "Label3", .kind = Kind::Label, .left = 1200, .top = 120, .width = 4092, .height = 252,
+    {.name = Form3::kJobLabel, .kind = Kind::Label, .left = 1200, .top = 120, .width = 4092, .height = 252,
      .tabIndex = 13, .text = "", .font = Gothic(10.2), .fore = Palette::Blue,
      .back = Palette::LightBlue, .align = Align::Centre},
     {.name = "Label4", .kind = Kind::Label, .left = 5280, .top = 120, .width = 1332, .height = 252,
@@ -50,23 +50,23 @@ constexpr ControlDef kForm3Controls[] = {
     {.name = "Label10", .kind = Kind::Label, .container = "Frame1", .left = 3960, .top = 480,
      .width = 1212, .height = 252, .tabIndex = 4, .text = "ＧＨ", .font = Gothic(10.8),
      .fore = Palette::White, .align = Align::Centre, .transparent = true},
-    {.name = "Combo1", .kind = Kind::ComboBox, .container = "Frame1", .left = 240, .top = 720,
+    {.name = Form3::kNameBox, .kind = Kind::ComboBox, .container = "Frame1", .left = 240, .top = 720,
      .width = 972, .height = 312, .tabIndex = 1, .items = "KBM\nBM\n仮",
      .font = Gothic(10.8, false)},
-    {.name = "Text2", .kind = Kind::TextBox, .container = "Frame1", .left = 1320, .top = 720,
+    {.name = Form3::kBsBox, .kind = Kind::TextBox, .container = "Frame1", .left = 1320, .top = 720,
      .width = 1212, .height = 300, .tabIndex = 2, .text = "0", .imeOff = true},
-    {.name = "Label6", .kind = Kind::Label, .container = "Frame1", .left = 2640, .top = 720,
+    {.name = Form3::kIhEcho, .kind = Kind::Label, .container = "Frame1", .left = 2640, .top = 720,
      .width = 1212, .height = 300, .tabIndex = 8, .text = "0", .font = Gothic(12),
      .fore = Palette::Navy},
-    {.name = "Text1", .kind = Kind::TextBox, .container = "Frame1", .left = 3960, .top = 720,
+    {.name = Form3::kGhBox, .kind = Kind::TextBox, .container = "Frame1", .left = 3960, .top = 720,
      .width = 1212, .height = 300, .tabIndex = 3, .text = "0", .imeOff = true},
-    {.name = "SSCommand2", .kind = Kind::Button3D, .left = 720, .top = 2640, .width = 1332,
+    {.name = Form3::kBackButton, .kind = Kind::Button3D, .left = 720, .top = 2640, .width = 1332,
      .height = 372, .tabIndex = 10, .text = "← BACK", .font = Gothic(10.8),
      .fore = Palette::Red},
-    {.name = "SSCommand3", .kind = Kind::Button3D, .left = 3360, .top = 2640, .width = 1332,
+    {.name = Form3::kNextTurningButton, .kind = Kind::Button3D, .left = 3360, .top = 2640, .width = 1332,
      .height = 372, .tabIndex = 9, .text = "NEXT TP→", .font = Gothic(10.2),
      .fore = Palette::Blue},
-    {.name = "SSCommand1", .kind = Kind::Button3D, .left = 4800, .top = 2640, .width = 1332,
+    {.name = Form3::kNextStationButton, .kind = Kind::Button3D, .left = 4800, .top = 2640, .width = 1332,
      .height = 372, .tabIndex = 11, .text = "NEXT→", .font = Gothic(10.8),
      .fore = Palette::Blue},
 };
@@ -92,28 +92,28 @@ const ScreenDef& Form3Definition() {
 // ---------------------------------------------------------------------------------------------
 
 Form3::Form3(Program& program) : Form(program, kId, Form3Definition()) {
-    connect(Control<QLineEdit>("Text1"), &QLineEdit::textChanged, this, &Form3::EchoIH);
-    connect(Control<QLineEdit>("Text2"), &QLineEdit::textChanged, this, &Form3::EchoIH);
-    connect(Control<QPushButton>("SSCommand1"), &QPushButton::clicked, this, &Form3::NextStation);
-    connect(Control<QPushButton>("SSCommand3"), &QPushButton::clicked, this,
+    connect(ghBox_, &QLineEdit::textChanged, this, &Form3::EchoIH);
+    connect(bsBox_, &QLineEdit::textChanged, this, &Form3::EchoIH);
+    connect(nextStationButton_, &QPushButton::clicked, this, &Form3::NextStation);
+    connect(nextTurningButton_, &QPushButton::clicked, this,
             &Form3::NextTurningPoint);
-    connect(Control<QPushButton>("SSCommand2"), &QPushButton::clicked, this, &Form3::Back);
+    connect(backButton_, &QPushButton::clicked, this, &Form3::Back);
 }
 
-void Form3::Load() { Control<QLabel>("Label3")->setText(program().JobName); }
+void Form3::Load() { jobLabel_->setText(program().JobName); }
 
 void Form3::EchoIH() {
-    Control<QLabel>("Label6")->setText(
-        BenchmarkIHEcho(Control<QLineEdit>("Text1")->text(), Control<QLineEdit>("Text2")->text()));
+    ihEcho_->setText(
+        BenchmarkIHEcho(ghBox_->text(), bsBox_->text()));
 }
 
 void Form3::Record() {
     Program& p = program();
-    const QString ih = Control<QLabel>("Label6")->text();
+    const QString ih = ihEcho_->text();
     FieldBook& book = p.Book();
-    book.Record(BenchmarkRow(Control<QComboBox>("Combo1")->currentText(),
-                     Control<QLineEdit>("Text2")->text(), ih,
-                     Control<QLineEdit>("Text1")->text()),
+    book.Record(BenchmarkRow(nameBox_->currentText(),
+                     bsBox_->text(), ih,
+                     ghBox_->text()),
                 ParseLeadingNumber(ih), book.NextStationNo());
 }
 

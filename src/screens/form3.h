@@ -1,6 +1,11 @@
 // Benchmark entry screen.
 #pragma once
 
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
 #include "screens/form.h"
 
 namespace kovanta {
@@ -9,6 +14,15 @@ class Form3 : public Form {
     Q_OBJECT
 public:
     static constexpr ScreenId kId = ScreenId::Form3;
+    // The controls the handlers use, by their defined names.
+    static constexpr const char* kJobLabel = "Label3";
+    static constexpr const char* kNameBox = "Combo1";
+    static constexpr const char* kBsBox = "Text2";
+    static constexpr const char* kIhEcho = "Label6";
+    static constexpr const char* kGhBox = "Text1";
+    static constexpr const char* kBackButton = "SSCommand2";
+    static constexpr const char* kNextTurningButton = "SSCommand3";
+    static constexpr const char* kNextStationButton = "SSCommand1";
     explicit Form3(Program& program);
 
     void Load() override;
@@ -18,6 +32,16 @@ public:
     void Back();              // ← BACK
 
 private:
+    // Bound when the screen is built; a control the definition lacks stops the program.
+    QLabel* const jobLabel_ = Control<QLabel>(kJobLabel);
+    QComboBox* const nameBox_ = Control<QComboBox>(kNameBox);
+    QLineEdit* const bsBox_ = Control<QLineEdit>(kBsBox);
+    QLabel* const ihEcho_ = Control<QLabel>(kIhEcho);
+    QLineEdit* const ghBox_ = Control<QLineEdit>(kGhBox);
+    QPushButton* const backButton_ = Control<QPushButton>(kBackButton);
+    QPushButton* const nextTurningButton_ = Control<QPushButton>(kNextTurningButton);
+    QPushButton* const nextStationButton_ = Control<QPushButton>(kNextStationButton);
+
     void Record();
 };
 

@@ -22,13 +22,13 @@ namespace {
 // One entry per control, kept compact so that the table reads as a table.
 // clang-format off
 constexpr ControlDef kForm5Controls[] = {
-    {.name = "SSCommand1", .kind = Kind::Button3D, .left = 240, .top = 120, .width = 1092,
+    {.name = Form5::kSaveButton, .kind = Kind::Button3D, .left = 240, .top = 120, .width = 1092,
      .height = 492, .tabIndex = 0, .text = "SAVE", .font = Gothic(12), .fore = Palette::Blue},
-    {.name = "SSCommand4", .kind = Kind::Button3D, .left = 240, .top = 720, .width = 1092,
+    {.name = Form5::kBackButton, .kind = Kind::Button3D, .left = 240, .top = 720, .width = 1092,
      .height = 492, .tabIndex = 2, .text = "BACK→", .font = Gothic(12), .fore = Palette::Red},
-    {.name = "SSCommand3", .kind = Kind::Button3D, .left = 240, .top = 1320, .width = 1092,
+    {.name = Form5::kEndButton, .kind = Kind::Button3D, .left = 240, .top = 1320, .width = 1092,
      .height = 492, .tabIndex = 1, .text = "END", .font = Gothic(12), .fore = Palette::Red},
-    {.name = "CommonDialog1", .kind = Kind::CommonDialog},
+    {.name = Form5::kFileDialog, .kind = Kind::CommonDialog},
 };
 // clang-format on
 
@@ -52,9 +52,9 @@ const ScreenDef& Form5Definition() {
 // ---------------------------------------------------------------------------------------------
 
 Form5::Form5(Program& program) : Form(program, kId, Form5Definition()) {
-    connect(Control<QPushButton>("SSCommand1"), &QPushButton::clicked, this, &Form5::Save);
-    connect(Control<QPushButton>("SSCommand4"), &QPushButton::clicked, this, &Form5::Back);
-    connect(Control<QPushButton>("SSCommand3"), &QPushButton::clicked, this, &Form5::End);
+    connect(saveButton_, &QPushButton::clicked, this, &Form5::Save);
+    connect(backButton_, &QPushButton::clicked, this, &Form5::Back);
+    connect(endButton_, &QPushButton::clicked, this, &Form5::End);
 }
 
 void Form5::Back() {
@@ -71,7 +71,7 @@ void Form5::End() {
 
 void Form5::Save() {
     Program& p = program();
-    auto* dialog = Control<CommonDialog>("CommonDialog1");
+    auto* dialog = fileDialog_;
     dialog->NameFilter = QStringLiteral("Level Database(*.ldb)");
     dialog->FileName = p.JobName;
     if (!dialog->ShowSave()) {

@@ -1,7 +1,10 @@
 // Finish screen: save, back to entry, end the job.
 #pragma once
 
+#include <QPushButton>
+
 #include "screens/form.h"
+#include "ui/commondialog.h"
 
 namespace kovanta {
 
@@ -9,11 +12,23 @@ class Form5 : public Form {
     Q_OBJECT
 public:
     static constexpr ScreenId kId = ScreenId::Form5;
+    // The controls the handlers use, by their defined names.
+    static constexpr const char* kSaveButton = "SSCommand1";
+    static constexpr const char* kBackButton = "SSCommand4";
+    static constexpr const char* kEndButton = "SSCommand3";
+    static constexpr const char* kFileDialog = "CommonDialog1";
     explicit Form5(Program& program);
 
     void Save();
     void Back();
     void End();
+
+private:
+    // Bound when the screen is built; a control the definition lacks stops the program.
+    QPushButton* const saveButton_ = Control<QPushButton>(kSaveButton);
+    QPushButton* const backButton_ = Control<QPushButton>(kBackButton);
+    QPushButton* const endButton_ = Control<QPushButton>(kEndButton);
+    CommonDialog* const fileDialog_ = Control<CommonDialog>(kFileDialog);
 };
 
 const ScreenDef& Form5Definition();

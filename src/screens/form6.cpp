@@ -21,9 +21,9 @@ constexpr ControlDef kForm6Controls[] = {
     {.name = "Label1", .kind = Kind::Label, .left = 0, .top = 240, .width = 3252, .height = 372,
      .tabIndex = 0, .text = "本当に終了しますか？", .font = Gothic(13.8),
      .fore = Palette::Orange, .back = Palette::Black, .align = Align::Centre},
-    {.name = "SSCommand1", .kind = Kind::Button3D, .left = 120, .top = 840, .width = 1332,
+    {.name = Form6::kYesButton, .kind = Kind::Button3D, .left = 120, .top = 840, .width = 1332,
      .height = 372, .tabIndex = 1, .text = "YES", .font = Gothic(12), .fore = Palette::Red},
-    {.name = "SSCommand2", .kind = Kind::Button3D, .left = 1560, .top = 840, .width = 1332,
+    {.name = Form6::kNoButton, .kind = Kind::Button3D, .left = 1560, .top = 840, .width = 1332,
      .height = 372, .tabIndex = 2, .text = "NO", .font = Gothic(12), .fore = Palette::Red},
 };
 // clang-format on
@@ -49,8 +49,8 @@ const ScreenDef& Form6Definition() {
 // ---------------------------------------------------------------------------------------------
 
 Form6::Form6(Program& program) : Form(program, kId, Form6Definition()) {
-    connect(Control<QPushButton>("SSCommand1"), &QPushButton::clicked, this, &Form6::Yes);
-    connect(Control<QPushButton>("SSCommand2"), &QPushButton::clicked, this, &Form6::No);
+    connect(yesButton_, &QPushButton::clicked, this, &Form6::Yes);
+    connect(noButton_, &QPushButton::clicked, this, &Form6::No);
 }
 
 void Form6::Yes() {

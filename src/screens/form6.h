@@ -1,6 +1,8 @@
 // Exit confirmation.
 #pragma once
 
+#include <QPushButton>
+
 #include "screens/form.h"
 
 namespace kovanta {
@@ -9,10 +11,18 @@ class Form6 : public Form {
     Q_OBJECT
 public:
     static constexpr ScreenId kId = ScreenId::Form6;
+    // The controls the handlers use, by their defined names.
+    static constexpr const char* kYesButton = "SSCommand1";
+    static constexpr const char* kNoButton = "SSCommand2";
     explicit Form6(Program& program);
 
     void Yes();
     void No();
+
+private:
+    // Bound when the screen is built; a control the definition lacks stops the program.
+    QPushButton* const yesButton_ = Control<QPushButton>(kYesButton);
+    QPushButton* const noButton_ = Control<QPushButton>(kNoButton);
 };
 
 const ScreenDef& Form6Definition();

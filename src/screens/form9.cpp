@@ -66,7 +66,7 @@ constexpr ControlDef kForm9Controls[] = {
     {.name = "Label15", .kind = Kind::Label, .container = "Frame1", .left = 120, .top = 480,
      .width = 2412, .height = 252, .tabIndex = 16, .text = "（当面の間有効です）",
      .align = Align::Centre, .transparent = true},
-    {.name = "SSCommand1", .kind = Kind::Button3D, .left = 360, .top = 4800, .width = 2532,
+    {.name = Form9::kOkButton, .kind = Kind::Button3D, .left = 360, .top = 4800, .width = 2532,
      .height = 612, .tabIndex = 0, .text = "OK", .font = Gothic(16.2), .fore = Palette::Blue},
 };
 // clang-format on
@@ -92,7 +92,7 @@ const ScreenDef& Form9Definition() {
 // ---------------------------------------------------------------------------------------------
 
 Form9::Form9(Program& program) : Form(program, kId, Form9Definition()) {
-    connect(Control<QPushButton>("SSCommand1"), &QPushButton::clicked, this, &Form9::Ok);
+    connect(okButton_, &QPushButton::clicked, this, &Form9::Ok);
 }
 
 void Form9::Ok() { program().Unload(kId); }
