@@ -4,12 +4,16 @@
 #include <QComboBox>
 #include <QFont>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QInputMethodQueryEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleHints>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 #include <QTimer>
@@ -147,6 +151,72 @@ QVariant NumericLineEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
     return QLineEdit::inputMethodQuery(query);
 }
 
+Button3D::Button3D(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
+    // Enter is handled below like Space; as a default button it would click on the press.
+    setAutoDefault(false);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+bool Button3D::JustShown() const {
+    return shown_.isValid() &&
+           shown_.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval();
+}
+
+void Button3D::showEvent(QShowEvent* event) {
+    shown_.start();
+    QPushButton::showEvent(event);
+}
+
+void Button3D::mousePressEvent(QMouseEvent* event) {
+    // The rest of a click meant for whatever stood here before; without the press, the release
+    // that follows does nothing either.
+    if (JustShown()) {
+        event->accept();
+        return;
+    }
+    QPushButton::mousePressEvent(event);
+}
+
+void Button3D::mouseDoubleClickEvent(QMouseEvent* event) {
+    // A double click is one click; Qt would take its second half as another press.
+    event->accept();
+}
+
+namespace {
+
+bool IsEnterKey(const QKeyEvent* event) {
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+// The same key event as Space, so that Enter presses the button with exactly Space's rules
+// (down on the press, click on the release, auto-repeat ignored).
+QKeyEvent AsSpace(const QKeyEvent* event) {
+    return QKeyEvent(event->type(), Qt::Key_Space, event->modifiers(), QStringLiteral(" "),
+                     event->isAutoRepeat(), static_cast<quint16>(event->count()));
+}
+
+}  // namespace
+
+void Button3D::keyPressEvent(QKeyEvent* event) {
+    if (!IsEnterKey(event)) {
+        QPushButton::keyPressEvent(event);
+        return;
+    }
+    QKeyEvent space = AsSpace(event);
+    QPushButton::keyPressEvent(&space);
+    event->setAccepted(space.isAccepted());
+}
+
+void Button3D::keyReleaseEvent(QKeyEvent* event) {
+    if (!IsEnterKey(event)) {
+        QPushButton::keyReleaseEvent(event);
+        return;
+    }
+    QKeyEvent space = AsSpace(event);
+    QPushButton::keyReleaseEvent(&space);
+    event->setAccepted(space.isAccepted());
+}
+
 TabControl::TabControl(const QStringList& captions, QWidget* parent)
     : QWidget(parent), bar_(new QTabBar(this)) {
     bar_->setDrawBase(false);
@@ -239,6 +309,10 @@ void BuildScreen(QWidget& window, const ScreenDef& def, DialogInterface& dialogs
                 auto* combo = new QComboBox(parent);
                 combo->setEditable(true);
                 combo->setInsertPolicy(QComboBox::NoInsert);
+                // The box holds a name exactly as typed: no inline completion from the list, and
+                // without a completer Enter looks the list up case-sensitively, so "kbm" stays
+                // "kbm" instead of becoming the item "KBM".
+                combo->setCompleter(nullptr);
                 combo->setFont(ToFont(c.font, screenFont));
                 if (c.items) {
                     combo->addItems(QString::fromUtf8(c.items).split(QLatin1Char('\n')));
@@ -275,11 +349,9 @@ void BuildScreen(QWidget& window, const ScreenDef& def, DialogInterface& dialogs
                 break;
             }
             case Kind::Button3D: {
-                auto* button = new QPushButton(QString::fromUtf8(c.text ? c.text : ""), parent);
+                auto* button = new Button3D(QString::fromUtf8(c.text ? c.text : ""), parent);
                 button->setFont(ToFont(c.font, screenFont));
                 SetRole(button, QPalette::ButtonText, c.fore);
-                button->setAutoDefault(false);
-                button->setFocusPolicy(Qt::StrongFocus);
                 widget = button;
                 break;
             }

@@ -3,9 +3,15 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QTest>
 
 namespace kovanta::test {
+
+Session::Session() {
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
+}
 
 void Flush() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -15,7 +15,11 @@ namespace kovanta::test {
 inline QString DataDir() { return QStringLiteral(KOVANTA_TEST_DATA); }
 
 // A fresh program with scripted dialogs; no state is shared between tests.
+// Tests click as fast as code runs, so a session sets the double-click interval to 0: a 3D button
+// ignores the mouse for that long after it comes into view, which tst_trust tests on its own with
+// the platform's interval.
 struct Session {
+    Session();
     ScriptedDialogs dialogs;
     Program program{&dialogs};
 };
