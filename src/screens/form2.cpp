@@ -115,10 +115,12 @@ void Form2::FsChanged() {
     Control<QLabel>("Label8")->setText(
         TurningPointGHEcho(program().Book().CurrentIH(), Control<QLineEdit>("Text2")->text()));
     Control<QLineEdit>("Text1")->setEnabled(true);
+    // The new set-up stands on this GH: an IH left from an earlier FS (or the "0" of a BS never
+    // typed) would carry a height into the line that no reading gave.
+    BsChanged();
 }
 
 void Form2::BsChanged() {
-    // The IH follows the GH echo as it stands now; a later change of the FS does not move it.
     Control<QLabel>("Label7")->setText(TurningPointIHEcho(Control<QLabel>("Label8")->text(),
                                                           Control<QLineEdit>("Text1")->text()));
 }
