@@ -278,7 +278,17 @@ void TrustTest::ordinaryActions_data() {
            })
         << QStringList{kBenchmark, tp} << ScreenId::Form2 << "100.7";
 
-    // The turning point's IH always follows from its own FS and BS.
+    // What is recorded follows from the boxes as they stand, typed or not.
+    QTest::newRow("turning point recorded untouched") << Action([](Program& p) {
+        ToTurningPoint(p);
+        Press(p, ScreenId::Form2, "SSCommand2");
+    }) << QStringList{kBenchmark, "|0.000|101.500|0.000|101.500"}
+                                                      << ScreenId::Form2 << "100.5";
+    QTest::newRow("station recorded untouched") << Action([](Program& p) {
+        ToStations(p);
+        Press(p, ScreenId::Form4, "SSCommand1");
+    }) << QStringList{kBenchmark, "0|||0.000|101.500"}
+                                                << ScreenId::Form4 << "100.5";
     QTest::newRow("turning point FS 0.3, BS 0.5, then FS 0.4") << Action([](Program& p) {
         ToTurningPoint(p);
         TypeTurningPoint(p, "0.3", "0.5");
