@@ -303,6 +303,33 @@ void TrustTest::ordinaryActions_data() {
     }) << QStringList{kBenchmark, "|0.000|101.200|0.300|101.200"}
                                                           << ScreenId::Form4 << "100.2";
 
+    // A station undone is read again under its own number.
+    auto threeStations = [](Program& p) {
+        ToStations(p);
+        for (const char* fs : {"1.2", "1.4", "1.6"}) {
+            TypeStation(p, fs);
+            Press(p, ScreenId::Form4, "SSCommand1");
+        }
+    };
+    QTest::newRow("three stations, UNDO, the last one read again")
+        << Action([threeStations](Program& p) {
+               threeStations(p);
+               Press(p, ScreenId::Form7, "SSCommand2");
+               TypeStation(p, "1.7");
+               Press(p, ScreenId::Form4, "SSCommand1");
+           })
+        << QStringList{kBenchmark, station, "1|||1.400|100.100", "2|||1.700|99.800"}
+        << ScreenId::Form4 << "100.5";
+    QTest::newRow("three stations, UNDO pressed twice, the last two read again")
+        << Action([threeStations](Program& p) {
+               threeStations(p);
+               Press(p, ScreenId::Form7, "SSCommand2");
+               Press(p, ScreenId::Form7, "SSCommand2");
+               TypeStation(p, "1.5");
+               Press(p, ScreenId::Form4, "SSCommand1");
+           })
+        << QStringList{kBenchmark, station, "1|||1.500|100.000"} << ScreenId::Form4 << "100.5";
+
     // A new job owes nothing to the one before it.
     QTest::newRow("new job after one at IH 101.5, FINISH at once, BACK→") << Action([](Program& p) {
         ToStations(p);
