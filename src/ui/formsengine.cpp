@@ -17,6 +17,7 @@
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 #include <QTimer>
+#include <QValidator>
 #include <algorithm>
 
 #include "ui/commondialog.h"
@@ -27,6 +28,37 @@ namespace kovanta {
 namespace {
 
 const char* const kTabIndexProperty = "kovantaTabIndex";
+
+// Every box holds one line. What is pasted or dropped into it keeps only its first line: a
+// spreadsheet cell copies as "BM1\r\n", and a line end in a name is invisible in the box but
+// breaks the saved file. A reading box also takes full-width digits (text pasted from a Japanese
+// document, where the input method cannot be switched off) as the digits they show, instead of
+// reading them as no number at all.
+class BoxInput final : public QValidator {
+public:
+    BoxInput(bool reading, QObject* parent) : QValidator(parent), reading_(reading) {}
+
+    State validate(QString& input, int& pos) const override {
+        const auto isLineEnd = [](QChar c) { return c == u'\r' || c == u'\n'; };
+        const auto cut = std::find_if(input.cbegin(), input.cend(), isLineEnd) - input.cbegin();
+        if (cut < input.size()) {
+            // The cursor stands at the end of what was just put in; its other lines go.
+            QString rest = input.mid(std::max<qsizetype>(pos, cut));
+            rest.removeIf(isLineEnd);
+            input = input.left(cut) + rest;
+            pos = static_cast<int>(cut);
+        }
+        if (reading_) {
+            const QString before = input.left(pos).normalized(QString::NormalizationForm_KC);
+            input = before + input.mid(pos).normalized(QString::NormalizationForm_KC);
+            pos = static_cast<int>(before.size());
+        }
+        return Acceptable;
+    }
+
+private:
+    bool reading_;
+};
 
 QRect TwipRect(const ControlDef& c) {
     return QRect(TwipsToPixels(c.left), TwipsToPixels(c.top), TwipsToPixels(c.width),
@@ -297,6 +329,7 @@ void BuildScreen(QWidget& window, const ScreenDef& def, DialogInterface& dialogs
                 break;
             case Kind::TextBox: {
                 QLineEdit* edit = c.imeOff ? new NumericLineEdit(parent) : new QLineEdit(parent);
+                edit->setValidator(new BoxInput(c.imeOff, edit));
                 edit->setFont(ToFont(c.font, screenFont));
                 edit->setText(QString::fromUtf8(c.text ? c.text : ""));
                 edit->setCursorPosition(0);
@@ -313,6 +346,7 @@ void BuildScreen(QWidget& window, const ScreenDef& def, DialogInterface& dialogs
                 // without a completer Enter looks the list up case-sensitively, so "kbm" stays
                 // "kbm" instead of becoming the item "KBM".
                 combo->setCompleter(nullptr);
+                combo->setValidator(new BoxInput(false, combo));
                 combo->setFont(ToFont(c.font, screenFont));
                 if (c.items) {
                     combo->addItems(QString::fromUtf8(c.items).split(QLatin1Char('\n')));

@@ -146,6 +146,22 @@ void StartByKeyboard(Program& p, const QString& name) {
     Press(p, ScreenId::Form10, "SSCommand2");
 }
 
+// Text put into a box from the clipboard with Ctrl+V, after the box is emptied.
+void PasteInto(QWidget* form, const char* boxName, const QString& text) {
+    QWidget* box = form->findChild<QWidget*>(QString::fromUtf8(boxName));
+    Q_ASSERT_X(box, "PasteInto", boxName);
+    if (auto* combo = qobject_cast<QComboBox*>(box))
+        box = combo->lineEdit();
+    Enter(form, boxName, QString());
+    QGuiApplication::clipboard()->setText(text);
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+}
+
+void Case(const char* name, const QStringList& rows, ScreenId next, const char* echo,
+          const Action& action) {
+    QTest::newRow(name) << action << rows << next << QString::fromUtf8(echo);
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Action)
@@ -187,121 +203,132 @@ void TrustTest::ordinaryActions_data() {
     };
 
     // Mouse double clicks: the second click lands on the screen the first one brought up.
-    QTest::newRow("benchmark, double click NEXT→") << Action([](Program& p) {
+    Case("benchmark, double click NEXT→", {kBenchmark}, ScreenId::Form4, "100.5", [](Program& p) {
         ClickTwice(p, ScreenId::Form3, "SSCommand1", Second::DoubleClick, {49, 19}, ScreenId::Form4,
                    "SSCommand1");
-    }) << QStringList{kBenchmark} << ScreenId::Form4
-                                                   << "100.5";
-    QTest::newRow("benchmark, double click NEXT TP→") << Action([](Program& p) {
-        ClickTwice(p, ScreenId::Form3, "SSCommand3", Second::DoubleClick, {52, 21}, ScreenId::Form2,
-                   "SSCommand2");
-    }) << QStringList{kBenchmark} << ScreenId::Form2 << "100.5";
-    QTest::newRow("station FS 1.2, double click TP→") << Action([](Program& p) {
-        ToStations(p);
-        TypeStation(p, "1.2");
-        ClickTwice(p, ScreenId::Form4, "SSCommand2", Second::DoubleClick, {}, ScreenId::Form2,
-                   "SSCommand2");
-    }) << QStringList{kBenchmark, station} << ScreenId::Form2
-                                                      << "100.5";
-    QTest::newRow("station FS 1.2, double click NEXT→") << Action([](Program& p) {
-        ToStations(p);
-        TypeStation(p, "1.2");
-        ClickTwice(p, ScreenId::Form4, "SSCommand1", Second::DoubleClick, {}, ScreenId::Form4,
-                   "SSCommand1");
-    }) << QStringList{kBenchmark, station} << ScreenId::Form4
-                                                        << "100.5";
-    QTest::newRow("station FS 1.2, TP→ clicked twice at once, not as a double click")
-        << Action([](Program& p) {
-               ToStations(p);
-               TypeStation(p, "1.2");
-               ClickTwice(p, ScreenId::Form4, "SSCommand2", Second::SingleClick, {},
-                          ScreenId::Form2, "SSCommand2");
-           })
-        << QStringList{kBenchmark, station} << ScreenId::Form2 << "100.5";
-    QTest::newRow("turning point, double click \" TP→\"") << Action([turningPoint](Program& p) {
-        turningPoint(p);
-        ClickTwice(p, ScreenId::Form2, "SSCommand2", Second::DoubleClick, {}, ScreenId::Form2,
-                   "SSCommand2");
-    }) << QStringList{kBenchmark, tp} << ScreenId::Form2 << "100.7";
-    QTest::newRow("turning point, double click NEXT→") << Action([turningPoint](Program& p) {
-        turningPoint(p);
-        ClickTwice(p, ScreenId::Form2, "SSCommand1", Second::DoubleClick, {}, ScreenId::Form4,
-                   "SSCommand1");
-    }) << QStringList{kBenchmark, tp} << ScreenId::Form4
-                                                       << "100.7";
-    QTest::newRow("two stations, double click UNDO") << Action([](Program& p) {
-        ToStations(p);
-        TypeStation(p, "1.2");
-        Press(p, ScreenId::Form4, "SSCommand1");
-        TypeStation(p, "1.4");
-        Press(p, ScreenId::Form4, "SSCommand1");
-        ClickTwice(p, ScreenId::Form7, "SSCommand2", Second::DoubleClick);
-    }) << QStringList{kBenchmark, station} << ScreenId::Form4
-                                                     << "100.5";
-    QTest::newRow("two stations, deliberate clicks on NEXT→ after the interval")
-        << Action([](Program& p) {
-               ToStations(p);
-               TypeStation(p, "1.2");
-               WaitOutDoubleClickInterval();
-               QTest::mouseClick(Button(p, ScreenId::Form4, "SSCommand1"), Qt::LeftButton);
-               Flush();
-               TypeStation(p, "1.4");
-               WaitOutDoubleClickInterval();
-               QTest::mouseClick(Button(p, ScreenId::Form4, "SSCommand1"), Qt::LeftButton);
-               Flush();
-           })
-        << QStringList{kBenchmark, station, "1|||1.400|100.100"} << ScreenId::Form4 << "100.5";
+    });
+    Case("benchmark, double click NEXT TP→", {kBenchmark}, ScreenId::Form2, "100.5",
+         [](Program& p) {
+             ClickTwice(p, ScreenId::Form3, "SSCommand3", Second::DoubleClick, {52, 21},
+                        ScreenId::Form2, "SSCommand2");
+         });
+    Case("station FS 1.2, double click TP→", {kBenchmark, station}, ScreenId::Form2, "100.5",
+         [](Program& p) {
+             ToStations(p);
+             TypeStation(p, "1.2");
+             ClickTwice(p, ScreenId::Form4, "SSCommand2", Second::DoubleClick, {}, ScreenId::Form2,
+                        "SSCommand2");
+         });
+    Case("station FS 1.2, double click NEXT→", {kBenchmark, station}, ScreenId::Form4, "100.5",
+         [](Program& p) {
+             ToStations(p);
+             TypeStation(p, "1.2");
+             ClickTwice(p, ScreenId::Form4, "SSCommand1", Second::DoubleClick, {}, ScreenId::Form4,
+                        "SSCommand1");
+         });
+    Case("station FS 1.2, TP→ clicked twice at once, not as a double click", {kBenchmark, station},
+         ScreenId::Form2, "100.5", [](Program& p) {
+             ToStations(p);
+             TypeStation(p, "1.2");
+             ClickTwice(p, ScreenId::Form4, "SSCommand2", Second::SingleClick, {}, ScreenId::Form2,
+                        "SSCommand2");
+         });
+    Case("turning point, double click \" TP→\"", {kBenchmark, tp}, ScreenId::Form2, "100.7",
+         [turningPoint](Program& p) {
+             turningPoint(p);
+             ClickTwice(p, ScreenId::Form2, "SSCommand2", Second::DoubleClick, {}, ScreenId::Form2,
+                        "SSCommand2");
+         });
+    Case("turning point, double click NEXT→", {kBenchmark, tp}, ScreenId::Form4, "100.7",
+         [turningPoint](Program& p) {
+             turningPoint(p);
+             ClickTwice(p, ScreenId::Form2, "SSCommand1", Second::DoubleClick, {}, ScreenId::Form4,
+                        "SSCommand1");
+         });
+    Case("two stations, double click UNDO", {kBenchmark, station}, ScreenId::Form4, "100.5",
+         [](Program& p) {
+             ToStations(p);
+             TypeStation(p, "1.2");
+             Press(p, ScreenId::Form4, "SSCommand1");
+             TypeStation(p, "1.4");
+             Press(p, ScreenId::Form4, "SSCommand1");
+             ClickTwice(p, ScreenId::Form7, "SSCommand2", Second::DoubleClick);
+         });
+    Case("two stations, deliberate clicks on NEXT→ after the interval",
+         {kBenchmark, station, "1|||1.400|100.100"}, ScreenId::Form4, "100.5", [](Program& p) {
+             ToStations(p);
+             TypeStation(p, "1.2");
+             WaitOutDoubleClickInterval();
+             QTest::mouseClick(Button(p, ScreenId::Form4, "SSCommand1"), Qt::LeftButton);
+             Flush();
+             TypeStation(p, "1.4");
+             WaitOutDoubleClickInterval();
+             QTest::mouseClick(Button(p, ScreenId::Form4, "SSCommand1"), Qt::LeftButton);
+             Flush();
+         });
 
     // The keyboard: Return and Enter press a button as Space does; a held key presses it once.
-    QTest::newRow("station FS 1.2, Return on TP→") << Action([](Program& p) {
-        ToStations(p);
-        TypeStation(p, "1.2");
-        Press(p, ScreenId::Form4, "SSCommand2", Qt::Key_Return);
-    }) << QStringList{kBenchmark, station} << ScreenId::Form2
-                                                   << "100.5";
-    QTest::newRow("turning point, keypad Enter on NEXT→") << Action([turningPoint](Program& p) {
-        turningPoint(p);
-        Press(p, ScreenId::Form2, "SSCommand1", Qt::Key_Enter, Qt::KeypadModifier);
-    }) << QStringList{kBenchmark, tp} << ScreenId::Form4 << "100.7";
-    QTest::newRow("benchmark, Return on NEXT TP→")
-        << Action([](Program& p) { Press(p, ScreenId::Form3, "SSCommand3", Qt::Key_Return); })
-        << QStringList{kBenchmark} << ScreenId::Form2 << "100.5";
-    QTest::newRow("station FS 1.2, Return held down on NEXT→") << Action([](Program& p) {
-        ToStations(p);
-        TypeStation(p, "1.2");
-        Hold(p, ScreenId::Form4, "SSCommand1", Qt::Key_Return);
-    }) << QStringList{kBenchmark, station} << ScreenId::Form4 << "100.5";
-    QTest::newRow("turning point, Space held down on \" TP→\"")
-        << Action([turningPoint](Program& p) {
-               turningPoint(p);
-               Hold(p, ScreenId::Form2, "SSCommand2", Qt::Key_Space);
-           })
-        << QStringList{kBenchmark, tp} << ScreenId::Form2 << "100.7";
+    Case("station FS 1.2, Return on TP→", {kBenchmark, station}, ScreenId::Form2, "100.5",
+         [](Program& p) {
+             ToStations(p);
+             TypeStation(p, "1.2");
+             Press(p, ScreenId::Form4, "SSCommand2", Qt::Key_Return);
+         });
+    Case("turning point, keypad Enter on NEXT→", {kBenchmark, tp}, ScreenId::Form4, "100.7",
+         [turningPoint](Program& p) {
+             turningPoint(p);
+             Press(p, ScreenId::Form2, "SSCommand1", Qt::Key_Enter, Qt::KeypadModifier);
+         });
+    Case("benchmark, Return on NEXT TP→", {kBenchmark}, ScreenId::Form2, "100.5",
+         [](Program& p) { Press(p, ScreenId::Form3, "SSCommand3", Qt::Key_Return); });
+    Case("station FS 1.2, Return held down on NEXT→", {kBenchmark, station}, ScreenId::Form4,
+         "100.5", [](Program& p) {
+             ToStations(p);
+             TypeStation(p, "1.2");
+             Hold(p, ScreenId::Form4, "SSCommand1", Qt::Key_Return);
+         });
+    Case("turning point, Space held down on \" TP→\"", {kBenchmark, tp}, ScreenId::Form2, "100.7",
+         [turningPoint](Program& p) {
+             turningPoint(p);
+             Hold(p, ScreenId::Form2, "SSCommand2", Qt::Key_Space);
+         });
 
-    // What is recorded follows from the boxes as they stand, typed or not.
-    QTest::newRow("turning point recorded untouched") << Action([](Program& p) {
-        ToTurningPoint(p);
-        Press(p, ScreenId::Form2, "SSCommand2");
-    }) << QStringList{kBenchmark, "|0.000|101.500|0.000|101.500"}
-                                                      << ScreenId::Form2 << "100.5";
-    QTest::newRow("station recorded untouched") << Action([](Program& p) {
-        ToStations(p);
-        Press(p, ScreenId::Form4, "SSCommand1");
-    }) << QStringList{kBenchmark, "0|||0.000|101.500"}
-                                                << ScreenId::Form4 << "100.5";
-    QTest::newRow("turning point FS 0.3, BS 0.5, then FS 0.4") << Action([](Program& p) {
-        ToTurningPoint(p);
-        TypeTurningPoint(p, "0.3", "0.5");
-        TypeTurningPoint(p, "0.4", nullptr);
-        Press(p, ScreenId::Form2, "SSCommand2");
-    }) << QStringList{kBenchmark, "|0.500|101.600|0.400|101.100"}
-                                                               << ScreenId::Form2 << "100.6";
-    QTest::newRow("turning point FS 0.3, BS never typed") << Action([](Program& p) {
-        ToTurningPoint(p);
-        TypeTurningPoint(p, "0.3", nullptr);
-        Press(p, ScreenId::Form2, "SSCommand1");
-    }) << QStringList{kBenchmark, "|0.000|101.200|0.300|101.200"}
-                                                          << ScreenId::Form4 << "100.2";
+    // What is recorded follows from the boxes as they stand, typed, pasted or untouched.
+    Case("turning point recorded untouched", {kBenchmark, "|0.000|101.500|0.000|101.500"},
+         ScreenId::Form2, "100.5", [](Program& p) {
+             ToTurningPoint(p);
+             Press(p, ScreenId::Form2, "SSCommand2");
+         });
+    Case("station recorded untouched", {kBenchmark, "0|||0.000|101.500"}, ScreenId::Form4, "100.5",
+         [](Program& p) {
+             ToStations(p);
+             Press(p, ScreenId::Form4, "SSCommand1");
+         });
+    Case("turning point FS 0.3, BS 0.5, then FS 0.4", {kBenchmark, "|0.500|101.600|0.400|101.100"},
+         ScreenId::Form2, "100.6", [](Program& p) {
+             ToTurningPoint(p);
+             TypeTurningPoint(p, "0.3", "0.5");
+             TypeTurningPoint(p, "0.4", nullptr);
+             Press(p, ScreenId::Form2, "SSCommand2");
+         });
+    Case("turning point FS 0.3, BS never typed", {kBenchmark, "|0.000|101.200|0.300|101.200"},
+         ScreenId::Form4, "100.2", [](Program& p) {
+             ToTurningPoint(p);
+             TypeTurningPoint(p, "0.3", nullptr);
+             Press(p, ScreenId::Form2, "SSCommand1");
+         });
+    Case("station FS pasted from a spreadsheet cell", {kBenchmark, station}, ScreenId::Form4,
+         "100.5", [](Program& p) {
+             ToStations(p);
+             PasteInto(Screen(p, ScreenId::Form4), "Text1", QStringLiteral("1.2\r\n"));
+             Press(p, ScreenId::Form4, "SSCommand1");
+         });
+    Case("station FS pasted in full-width digits", {kBenchmark, station}, ScreenId::Form4, "100.5",
+         [](Program& p) {
+             ToStations(p);
+             PasteInto(Screen(p, ScreenId::Form4), "Text1", QStringLiteral("１．２"));
+             Press(p, ScreenId::Form4, "SSCommand1");
+         });
 
     // A station undone is read again under its own number.
     auto threeStations = [](Program& p) {
@@ -311,36 +338,36 @@ void TrustTest::ordinaryActions_data() {
             Press(p, ScreenId::Form4, "SSCommand1");
         }
     };
-    QTest::newRow("three stations, UNDO, the last one read again")
-        << Action([threeStations](Program& p) {
-               threeStations(p);
-               Press(p, ScreenId::Form7, "SSCommand2");
-               TypeStation(p, "1.7");
-               Press(p, ScreenId::Form4, "SSCommand1");
-           })
-        << QStringList{kBenchmark, station, "1|||1.400|100.100", "2|||1.700|99.800"}
-        << ScreenId::Form4 << "100.5";
-    QTest::newRow("three stations, UNDO pressed twice, the last two read again")
-        << Action([threeStations](Program& p) {
-               threeStations(p);
-               Press(p, ScreenId::Form7, "SSCommand2");
-               Press(p, ScreenId::Form7, "SSCommand2");
-               TypeStation(p, "1.5");
-               Press(p, ScreenId::Form4, "SSCommand1");
-           })
-        << QStringList{kBenchmark, station, "1|||1.500|100.000"} << ScreenId::Form4 << "100.5";
+    Case("three stations, UNDO, the last one read again",
+         {kBenchmark, station, "1|||1.400|100.100", "2|||1.700|99.800"}, ScreenId::Form4, "100.5",
+         [threeStations](Program& p) {
+             threeStations(p);
+             Press(p, ScreenId::Form7, "SSCommand2");
+             TypeStation(p, "1.7");
+             Press(p, ScreenId::Form4, "SSCommand1");
+         });
+    Case("three stations, UNDO pressed twice, the last two read again",
+         {kBenchmark, station, "1|||1.500|100.000"}, ScreenId::Form4, "100.5",
+         [threeStations](Program& p) {
+             threeStations(p);
+             Press(p, ScreenId::Form7, "SSCommand2");
+             Press(p, ScreenId::Form7, "SSCommand2");
+             TypeStation(p, "1.5");
+             Press(p, ScreenId::Form4, "SSCommand1");
+         });
 
     // A new job owes nothing to the one before it.
-    QTest::newRow("new job after one at IH 101.5, FINISH at once, BACK→") << Action([](Program& p) {
-        ToStations(p);
-        Press(p, ScreenId::Form7, "SSCommand1");  // FINISH
-        Press(p, ScreenId::Form5, "SSCommand3");  // END
-        Press(p, ScreenId::Form6, "SSCommand1");  // YES
-        StartByKeyboard(p, QStringLiteral("next"));
-        Press(p, ScreenId::Form7, "SSCommand1");  // FINISH
-        Press(p, ScreenId::Form5, "SSCommand4");  // BACK→
-        QCOMPARE(Caption(Screen(p, ScreenId::Form4), "Text2"), QStringLiteral("0"));
-    }) << QStringList{} << ScreenId::Form4 << "-1";
+    Case("new job after one at IH 101.5, FINISH at once, BACK→", {}, ScreenId::Form4, "-1",
+         [](Program& p) {
+             ToStations(p);
+             Press(p, ScreenId::Form7, "SSCommand1");  // FINISH
+             Press(p, ScreenId::Form5, "SSCommand3");  // END
+             Press(p, ScreenId::Form6, "SSCommand1");  // YES
+             StartByKeyboard(p, QStringLiteral("next"));
+             Press(p, ScreenId::Form7, "SSCommand1");  // FINISH
+             Press(p, ScreenId::Form5, "SSCommand4");  // BACK→
+             QCOMPARE(Caption(Screen(p, ScreenId::Form4), "Text2"), QStringLiteral("0"));
+         });
 }
 
 void TrustTest::ordinaryActions() {
@@ -375,33 +402,45 @@ void TrustTest::ordinaryActions() {
 void TrustTest::nameBoxes_data() {
     QTest::addColumn<ScreenId>("screen");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<int>("pick");  // the list item then chosen with the mouse, -1 for none
-    QTest::addColumn<int>("key");   // the key then pressed in the box, 0 for none
+    QTest::addColumn<QString>("pasted");  // then pasted at the cursor with Ctrl+V
+    QTest::addColumn<int>("pick");        // the list item then chosen with the mouse, or -1
+    QTest::addColumn<int>("key");         // the key then pressed in the box, or 0
     QTest::addColumn<QString>("recorded");
 
-    QTest::newRow("benchmark: B, Tab") << ScreenId::Form3 << "B" << -1 << int(Qt::Key_Tab) << "B";
+    const int none = -1;
+    const QString nothing;
+    QTest::newRow("benchmark: B, Tab")
+        << ScreenId::Form3 << "B" << nothing << none << int(Qt::Key_Tab) << "B";
     QTest::newRow("benchmark: kbm, Return")
-        << ScreenId::Form3 << "kbm" << -1 << int(Qt::Key_Return) << "kbm";
+        << ScreenId::Form3 << "kbm" << nothing << none << int(Qt::Key_Return) << "kbm";
     QTest::newRow("benchmark: Bm, keypad Enter")
-        << ScreenId::Form3 << "Bm" << -1 << int(Qt::Key_Enter) << "Bm";
+        << ScreenId::Form3 << "Bm" << nothing << none << int(Qt::Key_Enter) << "Bm";
     QTest::newRow("benchmark: KBM, Return")
-        << ScreenId::Form3 << "KBM" << -1 << int(Qt::Key_Return) << "KBM";
+        << ScreenId::Form3 << "KBM" << nothing << none << int(Qt::Key_Return) << "KBM";
     QTest::newRow("benchmark: B typed, 仮 picked")
-        << ScreenId::Form3 << "B" << 2 << int(Qt::Key_Tab) << "仮";
+        << ScreenId::Form3 << "B" << nothing << 2 << int(Qt::Key_Tab) << "仮";
+    QTest::newRow("benchmark: BM1 pasted from a spreadsheet cell")
+        << ScreenId::Form3 << ""
+        << "BM1\r\n"
+        << none << int(Qt::Key_Tab) << "BM1";
     QTest::newRow("turning point: T, Tab")
-        << ScreenId::Form2 << "T" << -1 << int(Qt::Key_Tab) << "T";
+        << ScreenId::Form2 << "T" << nothing << none << int(Qt::Key_Tab) << "T";
     QTest::newRow("turning point: tp3, Return")
-        << ScreenId::Form2 << "tp3" << -1 << int(Qt::Key_Return) << "tp3";
+        << ScreenId::Form2 << "tp3" << nothing << none << int(Qt::Key_Return) << "tp3";
     QTest::newRow("turning point: TP1, Return")
-        << ScreenId::Form2 << "TP1" << -1 << int(Qt::Key_Return) << "TP1";
-    QTest::newRow("turning point: TP3 picked") << ScreenId::Form2 << "" << 3 << 0 << "TP3";
+        << ScreenId::Form2 << "TP1" << nothing << none << int(Qt::Key_Return) << "TP1";
+    QTest::newRow("turning point: TP3 picked")
+        << ScreenId::Form2 << "" << nothing << 3 << 0 << "TP3";
     QTest::newRow("turning point: TP21, nothing pressed")
-        << ScreenId::Form2 << "TP21" << -1 << 0 << "TP21";
+        << ScreenId::Form2 << "TP21" << nothing << none << 0 << "TP21";
+    QTest::newRow("turning point: TP typed, two lines pasted") << ScreenId::Form2 << "TP"
+                                                               << "4\nTP5" << none << 0 << "TP4";
 }
 
 void TrustTest::nameBoxes() {
     QFETCH(ScreenId, screen);
     QFETCH(QString, typed);
+    QFETCH(QString, pasted);
     QFETCH(int, pick);
     QFETCH(int, key);
     QFETCH(QString, recorded);
@@ -416,6 +455,10 @@ void TrustTest::nameBoxes() {
     QVERIFY(combo);
     QTest::mouseClick(combo->lineEdit(), Qt::LeftButton);
     Type(combo->lineEdit(), typed);
+    if (!pasted.isEmpty()) {
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(combo->lineEdit(), Qt::Key_V, Qt::ControlModifier);
+    }
     if (pick >= 0) {
         combo->showPopup();
         QAbstractItemView* list = combo->view();
