@@ -18,6 +18,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QValidator>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "ui/commondialog.h"
@@ -249,6 +250,21 @@ void Button3D::keyReleaseEvent(QKeyEvent* event) {
     event->setAccepted(space.isAccepted());
 }
 
+NameBox::NameBox(QWidget* parent) : QComboBox(parent) {
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    // No inline completion from the list; and without a completer Enter looks the list up
+    // case-sensitively, so "kbm" stays "kbm" instead of becoming the item "KBM".
+    setCompleter(nullptr);
+    setValidator(new BoxInput(false, this));
+}
+
+void NameBox::wheelEvent(QWheelEvent* event) {
+    // A wheel turned over the box, perhaps on its way to the field book, would put a list item
+    // in place of the typed name unseen; the list is picked from deliberately or not at all.
+    event->ignore();
+}
+
 TabControl::TabControl(const QStringList& captions, QWidget* parent)
     : QWidget(parent), bar_(new QTabBar(this)) {
     bar_->setDrawBase(false);
@@ -339,14 +355,7 @@ void BuildScreen(QWidget& window, const ScreenDef& def, DialogInterface& dialogs
                 break;
             }
             case Kind::ComboBox: {
-                auto* combo = new QComboBox(parent);
-                combo->setEditable(true);
-                combo->setInsertPolicy(QComboBox::NoInsert);
-                // The box holds a name exactly as typed: no inline completion from the list, and
-                // without a completer Enter looks the list up case-sensitively, so "kbm" stays
-                // "kbm" instead of becoming the item "KBM".
-                combo->setCompleter(nullptr);
-                combo->setValidator(new BoxInput(false, combo));
+                auto* combo = new NameBox(parent);
                 combo->setFont(ToFont(c.font, screenFont));
                 if (c.items) {
                     combo->addItems(QString::fromUtf8(c.items).split(QLatin1Char('\n')));

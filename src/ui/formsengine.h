@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QColor>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QLineEdit>
@@ -71,6 +72,18 @@ protected:
 private:
     bool JustShown() const;
     QElapsedTimer shown_;
+};
+
+// The name box of an entry screen: an editable list whose text is recorded exactly as it stands,
+// typed or chosen. Nothing the user did not choose replaces it: no completion from the list, no
+// case-insensitive match on Enter, no list item brought in by the mouse wheel.
+class NameBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit NameBox(QWidget* parent = nullptr);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
 };
 
 // A tab control whose pages cover the whole control, so that their children are placed

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QStyleHints>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWindow>
 #include <functional>
 
@@ -405,36 +406,40 @@ void TrustTest::nameBoxes_data() {
     QTest::addColumn<QString>("pasted");  // then pasted at the cursor with Ctrl+V
     QTest::addColumn<int>("pick");        // the list item then chosen with the mouse, or -1
     QTest::addColumn<int>("key");         // the key then pressed in the box, or 0
+    QTest::addColumn<int>("wheel");       // wheel notches then turned over the box
     QTest::addColumn<QString>("recorded");
 
     const int none = -1;
     const QString nothing;
     QTest::newRow("benchmark: B, Tab")
-        << ScreenId::Form3 << "B" << nothing << none << int(Qt::Key_Tab) << "B";
+        << ScreenId::Form3 << "B" << nothing << none << int(Qt::Key_Tab) << 0 << "B";
     QTest::newRow("benchmark: kbm, Return")
-        << ScreenId::Form3 << "kbm" << nothing << none << int(Qt::Key_Return) << "kbm";
+        << ScreenId::Form3 << "kbm" << nothing << none << int(Qt::Key_Return) << 0 << "kbm";
     QTest::newRow("benchmark: Bm, keypad Enter")
-        << ScreenId::Form3 << "Bm" << nothing << none << int(Qt::Key_Enter) << "Bm";
+        << ScreenId::Form3 << "Bm" << nothing << none << int(Qt::Key_Enter) << 0 << "Bm";
     QTest::newRow("benchmark: KBM, Return")
-        << ScreenId::Form3 << "KBM" << nothing << none << int(Qt::Key_Return) << "KBM";
+        << ScreenId::Form3 << "KBM" << nothing << none << int(Qt::Key_Return) << 0 << "KBM";
     QTest::newRow("benchmark: B typed, 仮 picked")
-        << ScreenId::Form3 << "B" << nothing << 2 << int(Qt::Key_Tab) << "仮";
+        << ScreenId::Form3 << "B" << nothing << 2 << int(Qt::Key_Tab) << 0 << "仮";
     QTest::newRow("benchmark: BM1 pasted from a spreadsheet cell")
         << ScreenId::Form3 << ""
         << "BM1\r\n"
-        << none << int(Qt::Key_Tab) << "BM1";
+        << none << int(Qt::Key_Tab) << 0 << "BM1";
+    QTest::newRow("benchmark: BM1 typed, wheel turned over the box")
+        << ScreenId::Form3 << "BM1" << nothing << none << 0 << -2 << "BM1";
     QTest::newRow("turning point: T, Tab")
-        << ScreenId::Form2 << "T" << nothing << none << int(Qt::Key_Tab) << "T";
+        << ScreenId::Form2 << "T" << nothing << none << int(Qt::Key_Tab) << 0 << "T";
     QTest::newRow("turning point: tp3, Return")
-        << ScreenId::Form2 << "tp3" << nothing << none << int(Qt::Key_Return) << "tp3";
+        << ScreenId::Form2 << "tp3" << nothing << none << int(Qt::Key_Return) << 0 << "tp3";
     QTest::newRow("turning point: TP1, Return")
-        << ScreenId::Form2 << "TP1" << nothing << none << int(Qt::Key_Return) << "TP1";
+        << ScreenId::Form2 << "TP1" << nothing << none << int(Qt::Key_Return) << 0 << "TP1";
     QTest::newRow("turning point: TP3 picked")
-        << ScreenId::Form2 << "" << nothing << 3 << 0 << "TP3";
+        << ScreenId::Form2 << "" << nothing << 3 << 0 << 0 << "TP3";
     QTest::newRow("turning point: TP21, nothing pressed")
-        << ScreenId::Form2 << "TP21" << nothing << none << 0 << "TP21";
-    QTest::newRow("turning point: TP typed, two lines pasted") << ScreenId::Form2 << "TP"
-                                                               << "4\nTP5" << none << 0 << "TP4";
+        << ScreenId::Form2 << "TP21" << nothing << none << 0 << 0 << "TP21";
+    QTest::newRow("turning point: TP typed, two lines pasted")
+        << ScreenId::Form2 << "TP"
+        << "4\nTP5" << none << 0 << 0 << "TP4";
 }
 
 void TrustTest::nameBoxes() {
@@ -443,6 +448,7 @@ void TrustTest::nameBoxes() {
     QFETCH(QString, pasted);
     QFETCH(int, pick);
     QFETCH(int, key);
+    QFETCH(int, wheel);
     QFETCH(QString, recorded);
 
     Session s;
@@ -471,6 +477,12 @@ void TrustTest::nameBoxes() {
         QTest::keyClick(combo->lineEdit(), Qt::Key_Enter, Qt::KeypadModifier);
     else if (key)
         QTest::keyClick(combo->lineEdit(), static_cast<Qt::Key>(key));
+    if (wheel) {
+        const QPointF at = combo->rect().center();
+        QWheelEvent turn(at, combo->mapToGlobal(at), {}, {0, 120 * wheel}, Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(combo, &turn);
+    }
     QCOMPARE(combo->currentText(), recorded);
 
     Press(p, screen, screen == ScreenId::Form3 ? "SSCommand1" : "SSCommand2");
