@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "core/conversions.h"
-
 #include "ui/printbutton.h"
 #include "ui/commondialog.h"
 #include "screens/bookactions.h"

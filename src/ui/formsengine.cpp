@@ -36,7 +36,7 @@ const char* const kTabIndexProperty = "kovantaTabIndex";
 // document, where the input method cannot be switched off) as the digits they show, instead of
 // reading them as no number at all.
 class BoxInput final : public QValidator {
-public:
+  public:
     BoxInput(bool reading, QObject* parent) : QValidator(parent), reading_(reading) {}
 
     State validate(QString& input, int& pos) const override {
@@ -57,7 +57,7 @@ public:
         return Acceptable;
     }
 
-private:
+  private:
     bool reading_;
 };
 
@@ -197,6 +197,12 @@ bool Button3D::JustShown() const {
 
 void Button3D::showEvent(QShowEvent* event) {
     shown_.start();
+    // Nor may such a click take the focus from the screen's first box: typing would go nowhere
+    // and Enter would then press the button. Qt gives the focus before the press is delivered,
+    // so the button takes no click focus for the while.
+    setFocusPolicy(Qt::TabFocus);
+    QTimer::singleShot(QGuiApplication::styleHints()->mouseDoubleClickInterval(), this,
+                       [this] { setFocusPolicy(Qt::StrongFocus); });
     QPushButton::showEvent(event);
 }
 

@@ -111,6 +111,12 @@ void ClickTwice(Program& p, ScreenId id, const char* name, Second second, QPoint
     const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
     timestamp += second == Second::DoubleClick ? 40 : static_cast<ulong>(interval) + 1;
     ClickAt(global, timestamp);
+    if (lands) {
+        // Nor does it take the focus from the box where typing goes on.
+        QAbstractButton* beneath = Button(p, landsOn, lands);
+        QVERIFY2(!beneath->hasFocus(), lands);
+        QVERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+    }
 }
 
 // The running job's benchmark screen as the table starts from: "BM", GH 100, BS 1.5.
