@@ -9,8 +9,12 @@
 
 namespace kovanta::test {
 
-Session::Session() {
+void AllowImmediateClicks() {
     QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
+}
+
+Session::Session() {
+    AllowImmediateClicks();
 }
 
 void Flush() {
