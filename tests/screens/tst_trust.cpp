@@ -1,6 +1,6 @@
-// Ordinary use never records a wrong or altered row: double clicks, Enter on a button, a key held
-// down, name boxes, the turning point's IH, a new job after an old one, clicks while a screen
-// appears.
+// Ordinary use never records a wrong or altered row: double clicks and clicks while a screen
+// appears, Enter and held keys on buttons, name boxes, pasting, readings left untouched or typed
+// again, UNDO, a new job after an old one.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
