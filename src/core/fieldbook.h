@@ -38,7 +38,7 @@ struct FieldBookRow {
 
 // What UNDO did, for the screen that shows the result.
 enum class UndoOutcome {
-    StationRemoved,         // a station row went; propose its number again, then 0
+    StationRemoved,         // a station row went; propose its number again
     TurningPointToStations, // a turning point after row 1 went; go on with stations
     TurningPointToTurning,  // a turning point after a turning point went; go on with those
     AbandonJob,             // only row 1 was left: the job is given up, no row removed
@@ -74,8 +74,7 @@ public:
     // Records a reading together with the values entry goes on from, as one change.
     void Record(const FieldBookRow& row, double currentIH, qint16 nextStationNo);
     // UNDO on the running book: removes the last row where the rules say so and sets the
-    // instrument height the line goes on from. The station proposal is the screen's to reset,
-    // after it has shown the number once more.
+    // instrument height the line goes on from. The station proposal is the screen's to set.
     UndoOutcome Undo();
     // Replaces the whole book by rows read from a file. Row 0 is the header, row 1 the benchmark;
     // a later row with a BS is a turning point, one without a station.

@@ -109,16 +109,27 @@ Form2::Form2(Program& program) : Form(program, kId, Form2Definition()) {
     connect(Control<QPushButton>("SSCommand3"), &QPushButton::clicked, this, &Form2::ToStations);
 }
 
-void Form2::Load() { Control<QLabel>("Label3")->setText(program().JobName); }
+void Form2::Load() {
+    Control<QLabel>("Label3")->setText(program().JobName);
+    // The echoes stand for the boxes from the start: recorded with FS and BS still "0", the
+    // turning point carries the line on at the same height instead of dropping it to 0.
+    EchoGH();
+}
 
 void Form2::FsChanged() {
-    Control<QLabel>("Label8")->setText(
-        TurningPointGHEcho(program().Book().CurrentIH(), Control<QLineEdit>("Text2")->text()));
+    EchoGH();
     Control<QLineEdit>("Text1")->setEnabled(true);
 }
 
+void Form2::EchoGH() {
+    Control<QLabel>("Label8")->setText(
+        TurningPointGHEcho(program().Book().CurrentIH(), Control<QLineEdit>("Text2")->text()));
+    // The new set-up stands on this GH: an IH left from an earlier FS (or the "0" of a BS never
+    // typed) would carry a height into the line that no reading gave.
+    BsChanged();
+}
+
 void Form2::BsChanged() {
-    // The IH follows the GH echo as it stands now; a later change of the FS does not move it.
     Control<QLabel>("Label7")->setText(TurningPointIHEcho(Control<QLabel>("Label8")->text(),
                                                           Control<QLineEdit>("Text1")->text()));
 }

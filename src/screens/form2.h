@@ -19,6 +19,7 @@ public:
     void ToStations();        // FS
 
 private:
+    void EchoGH();
     void Record();
 };
 

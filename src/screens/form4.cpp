@@ -94,6 +94,9 @@ Form4::Form4(Program& program) : Form(program, kId, Form4Definition()) {
 void Form4::Load() {
     Control<QLabel>("Label3")->setText(program().JobName);
     Control<QLineEdit>("Text2")->setText(QString::number(program().Book().NextStationNo()));
+    // The echo stands for the FS box from the start, so a station recorded with its FS still "0"
+    // gets the instrument height as its GH, not 0.
+    FsChanged();
 }
 
 void Form4::FsChanged() {

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <QColor>
+#include <QComboBox>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QWidget>
 #include <vector>
 
@@ -46,6 +49,41 @@ class NumericLineEdit : public QLineEdit {
 public:
     explicit NumericLineEdit(QWidget* parent = nullptr);
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+};
+
+// The raised command button of the screens. Two habits must never record a row twice or a row
+// nobody typed: a double click (the second click lands on whatever the first one brought up at
+// the same place) and Enter on a focused button, which users of other platforms expect to press
+// it. So a mouse press within the platform's double-click interval after the button came into
+// view does nothing, the second click of a double click does nothing, and Return and Enter press
+// the button exactly as Space does. The keyboard is never held back.
+class Button3D : public QPushButton {
+    Q_OBJECT
+public:
+    explicit Button3D(const QString& caption, QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    bool JustShown() const;
+    QElapsedTimer shown_;
+};
+
+// The name box of an entry screen: an editable list whose text is recorded exactly as it stands,
+// typed or chosen. Nothing the user did not choose replaces it: no completion from the list, no
+// case-insensitive match on Enter, no list item brought in by the mouse wheel.
+class NameBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit NameBox(QWidget* parent = nullptr);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
 };
 
 // A tab control whose pages cover the whole control, so that their children are placed

@@ -8,6 +8,8 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QTest>
 
 namespace kovanta::test {
@@ -53,6 +55,14 @@ void ModalDriver::Tick() {
     }
 }
 
+
+void AllowImmediateClicks() {
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
+}
+
+Session::Session() {
+    AllowImmediateClicks();
+}
 
 void Flush() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

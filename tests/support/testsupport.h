@@ -20,8 +20,14 @@ namespace kovanta::test {
 // Folder of the checked-in test files.
 inline QString DataDir() { return QStringLiteral(KOVANTA_TEST_DATA); }
 
+// A 3D button ignores the mouse for the double-click interval after it comes into view; tests
+// click as fast as code runs, so they set the interval to 0 (tst_trust tests the guard with the
+// platform's interval). Every Session does; a test with a Program of its own calls this.
+void AllowImmediateClicks();
+
 // A fresh program with scripted dialogs; no state is shared between tests.
 struct Session {
+    Session();
     ScriptedDialogs dialogs;
     Program program{&dialogs};
 };
