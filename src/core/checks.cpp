@@ -608,7 +608,8 @@ void Line(QString& out, const QString& label, const QString& value) {
     for (QChar c : label) width += c.unicode() >= 0x2E80 ? 2 : 1;
     out += QStringLiteral("    ") + label;
     out += QString(std::max(1, 24 - width), u' ');
-    out += value + u'\n';
+    // Numbers right-aligned so their points line up.
+    out += value.rightJustified(14) + u'\n';
 }
 
 void ToleranceLine(QString& out, const Decimal& tolerance) {
