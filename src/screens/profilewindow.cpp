@@ -151,32 +151,44 @@ void Profile::Draw(QPainter& painter, const QSizeF& size, const QString& title) 
     const double hi = high_ + span * 0.08;
     auto yOf = [&](double v) { return plot.bottom() - (v - lo) / (hi - lo) * plot.height(); };
 
-    // GH scale: five ticks.
-    for (int t = 0; t <= 4; ++t) {
-        const double v = lo + (hi - lo) * t / 4;
+    // GH scale: a round step (1, 2 or 5 times a power of ten) giving four to ten lines.
+    const double rough = (hi - lo) / 5;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    const double step = power * (rough / power < 2 ? 1 : rough / power < 5 ? 2 : 5);
+    const int decimals = std::clamp(int(-std::floor(std::log10(step))), 0, 3);
+    for (double v = std::ceil(lo / step) * step; v <= hi; v += step) {
         const double y = yOf(v);
         painter.setPen(QPen(QColor(0xE0, 0xE0, 0xE0), 1));
         painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         painter.setPen(Qt::black);
         painter.drawText(QRectF(0, y - unit, plot.left() - unit * 0.4, unit * 2),
-                         Qt::AlignRight | Qt::AlignVCenter, QString::number(v, 'f', 3));
+                         Qt::AlignRight | Qt::AlignVCenter, QString::number(v, 'f', decimals));
     }
 
     const int width = std::max(1, static_cast<int>(plot.width()));
-    double lastLabelRight = -std::numeric_limits<double>::infinity();
+    // Names go where they fit, the benchmark and turning points first: a taken pixel column
+    // of the axis holds no second name.
+    std::vector<bool> taken(static_cast<size_t>(width) + 1, false);
     auto label = [&](double x, qsizetype row) {
         const QString name = book_ ? book_->Text(row, NameColumn) : QString();
         if (name.isEmpty())
             return;
         const double w = fm.horizontalAdvance(name);
-        const double left = x - w / 2;
-        if (left < lastLabelRight + unit * 0.5 || left < plot.left() - unit ||
-            left + w > plot.right() + unit)
+        // At the ends a name is moved inwards rather than dropped.
+        const double left = std::max(plot.left(), std::min(x - w / 2, plot.right() - w));
+        const int from = std::max(0, static_cast<int>(std::floor(left - unit * 0.3 - plot.left())));
+        const int to =
+            std::min(width, static_cast<int>(std::ceil(left + w + unit * 0.3 - plot.left())));
+        if (w > plot.width())
             return;
+        for (int c = from; c <= to; ++c) {
+            if (taken[static_cast<size_t>(c)])
+                return;
+        }
+        for (int c = from; c <= to; ++c) taken[static_cast<size_t>(c)] = true;
         painter.setPen(Qt::black);
         painter.drawText(QPointF(left, plot.bottom() + unit * 1.3), name);
         painter.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + unit * 0.3));
-        lastLabelRight = left + w;
     };
     const double mark = unit * 0.45;
     auto marker = [&](double x, double y, quint8 flags) {
@@ -241,7 +253,12 @@ void Profile::Draw(QPainter& painter, const QSizeF& size, const QString& title) 
                     painter.drawEllipse(QPointF(xOf(i), yOf(v)), mark * 0.6, mark * 0.6);
                 }
             }
-            label(xOf(i), i + 1);
+            if (f & (Benchmark | Turning))
+                label(xOf(i), i + 1);
+        }
+        for (qsizetype i = 0; i < n; ++i) {
+            if (!(flags_[static_cast<size_t>(i)] & (Benchmark | Turning)))
+                label(xOf(i), i + 1);
         }
     } else {
         // Many rows: one vertical stroke per pixel column from its lowest to its highest GH,
