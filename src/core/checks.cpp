@@ -29,6 +29,9 @@ bool IsBlank(QChar c) {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == QChar(0x3000);
 }
 
+// Below this a number can take one more digit without overflowing.
+constexpr Int128 kSafeForDigit = kPow10[36];
+
 // A value with a large exponent is not kept; the cap only keeps the count from overflowing.
 constexpr int kExponentCap = 100000;
 
@@ -46,11 +49,11 @@ Decimal Decimal::FromInteger(qint64 value) {
 
 Decimal Decimal::Overflow() {
     Decimal d;
-    d.overflow_ = true;
+    d.scale_ = -1;
     return d;
 }
 
-Decimal::ParseStatus Decimal::Parse(QStringView text, Decimal* out) {
+Decimal::ParseStatus Decimal::ParseGeneral(QStringView text, Decimal* out) {
     *out = Decimal();
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -71,15 +74,21 @@ Decimal::ParseStatus Decimal::Parse(QStringView text, Decimal* out) {
     bool anyDigit = false;
     bool point = false;
     bool tooLong = false;
+    auto times10plus = [&](int digit) {
+        // Far below the limit (the usual case) no overflow check is needed.
+        if (value < kSafeForDigit) {
+            value = value * 10 + digit;
+        } else if (__builtin_mul_overflow(value, Int128(10), &value) ||
+                   __builtin_add_overflow(value, Int128(digit), &value)) {
+            tooLong = true;
+        }
+    };
     auto push = [&](int digit) {
-        for (; pendingZeros > 0; --pendingZeros) {
-            if (__builtin_mul_overflow(value, Int128(10), &value))
-                tooLong = true;
+        for (; pendingZeros > 0 && !tooLong; --pendingZeros) {
+            times10plus(0);
             ++decimals;
         }
-        if (__builtin_mul_overflow(value, Int128(10), &value) ||
-            __builtin_add_overflow(value, Int128(digit), &value))
-            tooLong = true;
+        times10plus(digit);
         if (point)
             ++decimals;
     };
@@ -145,6 +154,8 @@ Decimal::ParseStatus Decimal::Parse(QStringView text, Decimal* out) {
 }
 
 bool Decimal::Align(Decimal& a, Decimal& b) {
+    if (a.scale_ == b.scale_)
+        return true;
     Decimal& lower = a.scale_ < b.scale_ ? a : b;
     const int target = std::max(a.scale_, b.scale_);
     if (__builtin_mul_overflow(lower.value_, Pow10(target - lower.scale_), &lower.value_))
@@ -153,19 +164,19 @@ bool Decimal::Align(Decimal& a, Decimal& b) {
     return true;
 }
 
-Decimal Decimal::operator+(const Decimal& other) const {
+Decimal Decimal::SlowSum(const Decimal& other) const {
     Decimal a = *this;
     Decimal b = other;
-    if (a.overflow_ || b.overflow_ || !Align(a, b) ||
+    if (a.Overflowed() || b.Overflowed() || !Align(a, b) ||
         __builtin_add_overflow(a.value_, b.value_, &a.value_))
         return Overflow();
     return a;
 }
 
-Decimal Decimal::operator-(const Decimal& other) const {
+Decimal Decimal::SlowDifference(const Decimal& other) const {
     Decimal a = *this;
     Decimal b = other;
-    if (a.overflow_ || b.overflow_ || !Align(a, b) ||
+    if (a.Overflowed() || b.Overflowed() || !Align(a, b) ||
         __builtin_sub_overflow(a.value_, b.value_, &a.value_))
         return Overflow();
     return a;
@@ -177,7 +188,8 @@ Decimal Decimal::operator-() const {
 
 Decimal Decimal::operator*(const Decimal& other) const {
     Decimal r;
-    if (overflow_ || other.overflow_ || __builtin_mul_overflow(value_, other.value_, &r.value_))
+    if (Overflowed() || other.Overflowed() ||
+        __builtin_mul_overflow(value_, other.value_, &r.value_))
         return Overflow();
     r.scale_ = scale_ + other.scale_;
     while (r.scale_ > kMaxScale && r.value_ % 10 == 0) {
@@ -190,7 +202,7 @@ Decimal Decimal::operator*(const Decimal& other) const {
 }
 
 Decimal Decimal::Shifted(int places) const {
-    if (overflow_)
+    if (Overflowed())
         return *this;
     Decimal r = *this;
     r.scale_ -= places;
@@ -206,9 +218,7 @@ Decimal Decimal::Shifted(int places) const {
     return r.scale_ > kMaxScale ? Overflow() : r;
 }
 
-Decimal Decimal::RoundedToMillimetres() const {
-    if (overflow_ || scale_ <= 3)
-        return *this;
+Decimal Decimal::SlowRounded() const {
     const Int128 divisor = Pow10(scale_ - 3);
     Decimal r;
     r.value_ = value_ / divisor;
@@ -220,13 +230,13 @@ Decimal Decimal::RoundedToMillimetres() const {
 }
 
 bool Decimal::HasMoreThanThreeDecimals() const {
-    return !overflow_ && scale_ > 3 && value_ % Pow10(scale_ - 3) != 0;
+    return !Overflowed() && scale_ > 3 && value_ % Pow10(scale_ - 3) != 0;
 }
 
-int Decimal::Compare(const Decimal& other) const {
+int Decimal::SlowCompare(const Decimal& other) const {
     Decimal a = *this;
     Decimal b = other;
-    if (a.overflow_ || b.overflow_ || !Align(a, b)) {
+    if (a.Overflowed() || b.Overflowed() || !Align(a, b)) {
         const double x = ToDouble();
         const double y = other.ToDouble();
         return x < y ? -1 : (x > y ? 1 : 0);
@@ -235,7 +245,7 @@ int Decimal::Compare(const Decimal& other) const {
 }
 
 QString Decimal::ToText(int minDecimals) const {
-    if (overflow_)
+    if (Overflowed())
         return QStringLiteral("(桁あふれ)");
     // Digits of the magnitude, least significant first; a negative value is taken digit by
     // digit so the most negative one needs no negation.
@@ -268,9 +278,16 @@ QString Decimal::ToText(int minDecimals) const {
 }
 
 double Decimal::ToDouble() const {
-    if (overflow_)
+    if (Overflowed())
         return std::nan("");
-    return static_cast<double>(value_) / std::pow(10.0, scale_);
+    static constexpr auto kDoublePowers = [] {
+        std::array<double, kMaxScale + 1> p{};
+        p[0] = 1;
+        for (int i = 1; i <= kMaxScale; ++i)
+            p[static_cast<size_t>(i)] = p[static_cast<size_t>(i - 1)] * 10;
+        return p;
+    }();
+    return static_cast<double>(value_) / kDoublePowers[static_cast<size_t>(scale_)];
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -285,33 +302,47 @@ class RowReader {
     RowReader(const FieldBook& book, std::vector<RowProblem>& problems)
         : book_(book), problems_(problems) {}
 
-    bool Read(qsizetype row, int col, Decimal* out) {
-        const QStringView text = book_.Cell(row, col);
-        const Decimal::ParseStatus status = Decimal::Parse(text, out);
-        if (status == Decimal::ParseStatus::Ok)
+    [[gnu::always_inline]] bool Read(qsizetype row, int col, Decimal* out) {
+        const Decimal::ParseStatus status = Decimal::Parse(book_.Cell(row, col), out);
+        if (status == Decimal::ParseStatus::Ok) [[likely]]
             return true;
-        RowProblem p;
-        p.kind = status == Decimal::ParseStatus::Empty     ? RowProblem::Kind::Empty
-                 : status == Decimal::ParseStatus::TooLong ? RowProblem::Kind::TooLong
-                                                           : RowProblem::Kind::NotNumber;
-        Add(std::move(p), row, col, text);
+        NotNumber(row, col, status);
         return false;
     }
 
     // Compares a stored result with the one computed from the stored inputs; returns whether
     // rounding to three decimals changed the computed value.
-    bool Compare(qsizetype row, int col, const Decimal& stored, const Decimal& exact) {
-        const Decimal computed = exact.RoundedToMillimetres();
-        if (computed.Overflowed() || stored.Compare(computed) != 0) {
-            RowProblem p;
-            p.kind = RowProblem::Kind::Mismatch;
-            p.computed = computed.ToText();
-            Add(std::move(p), row, col, book_.Cell(row, col));
+    [[gnu::always_inline]] bool Compare(qsizetype row, int col, const Decimal& stored,
+                                        const Decimal& exact) {
+        // Results of three-decimal inputs need no rounding, and no copy that the processor would
+        // have to wait for.
+        if (exact.Scale() >= 0 && exact.Scale() <= 3) [[likely]] {
+            if (stored.Compare(exact) != 0) [[unlikely]]
+                Mismatch(row, col, exact);
+            return false;
         }
+        const Decimal computed = exact.RoundedToMillimetres();
+        if (computed.Overflowed() || stored.Compare(computed) != 0)
+            Mismatch(row, col, computed);
         return exact.HasMoreThanThreeDecimals();
     }
 
   private:
+    [[gnu::noinline]] void NotNumber(qsizetype row, int col, Decimal::ParseStatus status) {
+        RowProblem p;
+        p.kind = status == Decimal::ParseStatus::Empty     ? RowProblem::Kind::Empty
+                 : status == Decimal::ParseStatus::TooLong ? RowProblem::Kind::TooLong
+                                                           : RowProblem::Kind::NotNumber;
+        Add(std::move(p), row, col, book_.Cell(row, col));
+    }
+
+    [[gnu::noinline]] void Mismatch(qsizetype row, int col, const Decimal& computed) {
+        RowProblem p;
+        p.kind = RowProblem::Kind::Mismatch;
+        p.computed = computed.ToText();
+        Add(std::move(p), row, col, book_.Cell(row, col));
+    }
+
     void Add(RowProblem&& p, qsizetype row, int col, QStringView text) {
         p.row = row;
         p.column = col;
