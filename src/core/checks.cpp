@@ -633,14 +633,14 @@ QString ProblemText(const RowProblem& p) {
 
 namespace {
 
-void Line(QString& out, const QString& label, const QString& value) {
+void Line(QString& out, const QString& label, const QString& value, const QString& after = {}) {
     // Labels padded in display columns (a kanji counts two) so the values line up.
     int width = 0;
     for (QChar c : label) width += c.unicode() >= 0x2E80 ? 2 : 1;
     out += QStringLiteral("    ") + label;
     out += QString(std::max(1, 24 - width), u' ');
     // Numbers right-aligned so their points line up.
-    out += value.rightJustified(14) + u'\n';
+    out += value.rightJustified(14) + after + u'\n';
 }
 
 void ToleranceLine(QString& out, const Decimal& tolerance) {
@@ -703,9 +703,9 @@ QString CheckReportText(const CheckResult& r, const QString& title) {
             Line(out, QStringLiteral("GH(last)"), r.ghLast.ToText());
             Line(out, QStringLiteral("閉合差"), r.misclosureMm.ToText(0) + QStringLiteral(" mm"));
             Line(out, QStringLiteral("許容 k√S"),
-                 QStringLiteral("%1 mm（k = %2 mm, S = %3 km）")
-                     .arg(QString::number(r.allowedMm, 'f', 1),
-                          r.closureInput.allowanceMm.trimmed(), r.closureInput.lengthKm.trimmed()));
+                 QString::number(r.allowedMm, 'f', 1) + QStringLiteral(" mm"),
+                 QStringLiteral("（k = %1 mm, S = %2 km）")
+                     .arg(r.closureInput.allowanceMm.trimmed(), r.closureInput.lengthKm.trimmed()));
         }
     }
     out += u'\n';
