@@ -1,9 +1,12 @@
 // The checks on a field book: exact decimals, a table of books and what each check says of
 // them, the closure on a known height and the report's text.
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
+#include <cmath>
 
 #include "core/checks.h"
+#include "core/conversions.h"
 #include "core/fieldbook.h"
 
 using namespace kovanta;
@@ -65,6 +68,7 @@ class TestChecks : public QObject {
   private Q_SLOTS:
     void parsesExactly_data();
     void parsesExactly();
+    void readsNumbersAsTheProgramDoes();
     void arithmeticIsExactAndNeverWraps();
     void roundsHalvesAwayFromZero_data();
     void roundsHalvesAwayFromZero();
@@ -117,6 +121,37 @@ void TestChecks::parsesExactly() {
     QCOMPARE(int(Decimal::Parse(text, &d)), status);
     if (status == int(Decimal::ParseStatus::Ok))
         QCOMPARE(d.ToText(), value);
+}
+
+// Every text that is a whole number is read to the value the program's own reading gives it,
+// through both the short path for recorded texts and the general one.
+void TestChecks::readsNumbersAsTheProgramDoes() {
+    QRandomGenerator random(14);
+    auto digits = [&random](int count) {
+        QString text;
+        for (int i = 0; i < count; ++i) text += QChar(u'0' + random.bounded(10));
+        return text;
+    };
+    for (int i = 0; i < 5000; ++i) {
+        QString text;
+        const int sign = random.bounded(3);
+        if (sign == 1)
+            text += u'-';
+        else if (sign == 2)
+            text += u'+';
+        text += digits(random.bounded(1, 16));
+        if (random.bounded(2))
+            text += u'.' + digits(random.bounded(0, 11));
+        if (random.bounded(4) == 0)
+            text += QStringLiteral("eE").at(random.bounded(2)) +
+                    QString::number(random.bounded(-15, 16));
+        Decimal d;
+        QCOMPARE(Decimal::Parse(text, &d), Decimal::ParseStatus::Ok);
+        const double expected = ParseLeadingNumber(text);
+        const double got = d.ToDouble();
+        QVERIFY2(std::abs(got - expected) <= 1e-14 * std::max(1.0, std::abs(expected)),
+                 qPrintable(text + u" read as "_s + QString::number(got, 'g', 17)));
+    }
 }
 
 void TestChecks::arithmeticIsExactAndNeverWraps() {

@@ -186,6 +186,15 @@ void TestCheckWindow::followsTheRunningBookThroughUndo() {
     Activate(book);
     QTest::keyClick(book, Qt::Key_F9);
     QCOMPARE(book->findChildren<CheckWindow*>().size(), 1);
+
+    // The profile from the field book's menu follows UNDO too.
+    ChooseFromGridMenu(book->Grid1(), u"縦断図…"_s);
+    auto* profile = book->findChild<ProfileWindow*>();
+    QVERIFY(profile);
+    QCOMPARE(profile->View().Data().Points(), 5);
+    Click(book, "SSCommand2");
+    Flush();
+    QCOMPARE(profile->View().Data().Points(), 4);
 }
 
 void TestCheckWindow::viewerThroughTheMenu() {
