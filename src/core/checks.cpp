@@ -1,6 +1,5 @@
 #include "core/checks.h"
 
-#include <QLatin1StringView>
 #include <array>
 #include <cmath>
 

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QPointer>
+#include <QScreen>
 
 #include "screens/checkwindow.h"
 #include "screens/profilewindow.h"
@@ -10,6 +11,18 @@
 namespace kovanta {
 
 namespace {
+
+// Beside the screen where there is room, else as far right as the desktop allows: the field
+// book stays in view.
+void PlaceBeside(QWidget& window, const QWidget& screen) {
+    const QRect desktop = screen.screen() ? screen.screen()->availableGeometry() : QRect();
+    QPoint at = screen.frameGeometry().topRight() + QPoint(8, 0);
+    if (desktop.isValid()) {
+        at.setX(std::max(desktop.left(), std::min(at.x(), desktop.right() - window.width())));
+        at.setY(std::max(desktop.top(), std::min(at.y(), desktop.bottom() - window.height())));
+    }
+    window.move(at);
+}
 
 // Opens the window the first time, brings it back to the front after that.
 template <class Window, class Make>
