@@ -34,8 +34,10 @@ void AddWindowAction(Grid& grid, const QString& text, const QKeySequence& key, M
     }
     QObject::connect(action, &QAction::triggered, &grid,
                      [make, window = QPointer<Window>()]() mutable {
-                         if (!window)
+                         if (!window) {
                              window = make();
+                             PlaceBeside(*window, *window->parentWidget());
+                         }
                          window->show();
                          window->raise();
                          window->activateWindow();
