@@ -1,0 +1,348 @@
+// The 検算 and 縦断図 windows as a surveyor reaches them: F9 and the grid's right-click menu on
+// the running field book and on the viewer, following the book through recording and UNDO,
+// selecting a row that does not agree, copying, printing and saving.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+
+#include "jobsteps.h"
+#include "screens/checkwindow.h"
+#include "screens/form7.h"
+#include "screens/form8.h"
+#include "screens/profilewindow.h"
+#include "screens/program.h"
+#include "testsupport.h"
+#include "ui/grid.h"
+
+using namespace kovanta;
+using namespace kovanta::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QStringList kGood{u"仮|1.500|101.500||100.000"_s, u"TP1|1.100|100.350|2.250|99.250"_s,
+                        u"0|||1.200|99.150"_s, u"TP2|0.800|100.000|1.150|99.200"_s,
+                        u"1|||0.500|99.500"_s};
+
+QString Text(QWidget* window, const char* name) {
+    auto* label = window->findChild<QLabel*>(QString::fromLatin1(name));
+    Q_ASSERT_X(label, "Text", name);
+    return label->text();
+}
+
+QStringList ListedRows(CheckWindow* window) {
+    QStringList rows;
+    auto* list = window->findChild<QAbstractItemView*>(u"problemList"_s);
+    for (int r = 0; r < list->model()->rowCount(); ++r)
+        rows << list->model()->index(r, 0).data().toString();
+    return rows;
+}
+
+void Activate(QWidget* screen) {
+    screen->show();
+    screen->activateWindow();
+    QApplication::setActiveWindow(screen);
+    QVERIFY(QTest::qWaitForWindowActive(screen));
+}
+
+// Right-clicks the grid and clicks the menu entry with that text; returns the entries shown with
+// their shortcuts ("検算…\tF9").
+QStringList ChooseFromGridMenu(Grid& grid, const QString& entry) {
+    QStringList shown;
+    bool chosen = false;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        QAction* target = nullptr;
+        for (QAction* action : menu->actions()) {
+            shown << action->text() + u'\t' + action->shortcut().toString();
+            if (action->text() == entry)
+                target = action;
+        }
+        if (target) {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(target).center());
+            chosen = true;
+        }
+        // Never leave the menu open: the test would hang in its event loop.
+        if (menu->isVisible())
+            menu->close();
+    });
+    const QPoint pos = grid.viewport()->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, grid.viewport()->mapToGlobal(pos));
+    QApplication::sendEvent(grid.viewport(), &event);
+    Flush();
+    if (!chosen)
+        shown << u"(not chosen)"_s;
+    return shown;
+}
+
+CheckWindow* CheckWindowOf(QWidget* screen) {
+    const auto windows = screen->findChildren<CheckWindow*>();
+    return windows.size() == 1 ? windows.front() : nullptr;
+}
+
+Form8* OpenViewer(Session& s, const QStringList& rows) {
+    CellTable cells(kFieldBookColumns);
+    for (const QString& c : {u""_s, u"BS"_s, u"IH"_s, u"FS"_s, u"GH"_s}) cells.AppendCell(c);
+    for (const QString& row : rows) {
+        const QStringList parts = row.split(u'|');
+        for (int c = 0; c < kFieldBookColumns; ++c) cells.AppendCell(parts.value(c));
+    }
+    s.program.JobName = u"/home/user/現場B.ldb"_s;
+    s.program.ViewerBook().TakeRows(std::move(cells));
+    return static_cast<Form8*>(s.program.Show(ScreenId::Form8));
+}
+
+// Red pixels of the highlight colour in a picture of the profile.
+int RedPixels(const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c(line[x]);
+            if (c.red() > 180 && c.green() < 120 && c.blue() < 120)
+                ++count;
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+class TestCheckWindow : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void followsTheRunningBookThroughUndo();
+    void viewerThroughTheMenu();
+    void closureInputs();
+    void copyAndPrint();
+    void profileSavesAndHighlights();
+};
+
+void TestCheckWindow::followsTheRunningBookThroughUndo() {
+    Session s;
+    StartJob(s.program, u"現場A"_s);
+    auto* book = s.program.loaded<Form7>();
+    QVERIFY(book);
+    for (const QString& row : kGood) AppendRow(s.program, row);
+    // Recorded with a GH 0.1 m off: IH 100.000 − FS 0.300 is 99.700.
+    AppendRow(s.program, u"2|||0.300|99.800"_s);
+    Flush();
+
+    Activate(book);
+    QTest::keyClick(book, Qt::Key_F9);
+    CheckWindow* window = CheckWindowOf(book);
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QCOMPARE(Text(window, "sumBs"), u"3.400"_s);
+    QCOMPARE(Text(window, "sumFs"), u"3.700"_s);
+    QCOMPARE(Text(window, "bsMinusFs"), u"-0.300"_s);
+    QCOMPARE(Text(window, "ghDifference"), u"-0.200"_s);
+    QCOMPARE(Text(window, "arithmeticVerdict"), u"不合格"_s);
+    QCOMPARE(Text(window, "rowsVerdict"), u"不合格（1 行）"_s);
+    QCOMPARE(ListedRows(window), QStringList{u"行 6  2  GH 記録 99.800 計算 99.700"_s});
+
+    // Selecting the listed row selects it in the field book's grid.
+    auto* list = window->findChild<QAbstractItemView*>(u"problemList"_s);
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QCOMPARE(book->Grid1().currentIndex().row(), 6);
+    QCOMPARE(book->Grid1().currentIndex().column(), int(GhColumn));
+
+    // UNDO takes the wrong row away; the window follows.
+    Click(book, "SSCommand2");
+    Flush();
+    QCOMPARE(Text(window, "rowsVerdict"), u"合格"_s);
+    QCOMPARE(Text(window, "arithmeticVerdict"), u"合格"_s);
+    QVERIFY(ListedRows(window).isEmpty());
+    // Another UNDO leaves a turning point last, whose BS is no part of the sum.
+    Click(book, "SSCommand2");
+    Flush();
+    QCOMPARE(Text(window, "sumBs"), u"2.600"_s);
+    QCOMPARE(Text(window, "ghDifference"), u"-0.800"_s);
+    QVERIFY2(Text(window, "sumsNote").contains(u"最終行のBS 0.800"_s),
+             qPrintable(Text(window, "sumsNote")));
+
+    // Recording goes on: a new row is checked as it arrives.
+    AppendRow(s.program, u"1|||0.500|99.400"_s);
+    Flush();
+    QCOMPARE(ListedRows(window), QStringList{u"行 5  1  GH 記録 99.400 計算 99.500"_s});
+
+    // F9 again brings the same window back rather than a second one.
+    Activate(book);
+    QTest::keyClick(book, Qt::Key_F9);
+    QCOMPARE(book->findChildren<CheckWindow*>().size(), 1);
+
+    // The profile from the field book's menu follows UNDO too.
+    ChooseFromGridMenu(book->Grid1(), u"縦断図…"_s);
+    auto* profile = book->findChild<ProfileWindow*>();
+    QVERIFY(profile);
+    QCOMPARE(profile->View().Data().Points(), 5);
+    Click(book, "SSCommand2");
+    Flush();
+    QCOMPARE(profile->View().Data().Points(), 4);
+}
+
+void TestCheckWindow::viewerThroughTheMenu() {
+    Session s;
+    QStringList rows = kGood;
+    rows[2] = u"0|||1,200|99.150"_s;
+    Form8* viewer = OpenViewer(s, rows);
+    QVERIFY(viewer);
+    Activate(viewer);
+
+    const QStringList shown = ChooseFromGridMenu(viewer->Grid1(), u"検算…"_s);
+    QVERIFY2(shown.contains(u"検算…\tF9"_s), qPrintable(shown.join(u", ")));
+    QVERIFY2(shown.contains(u"縦断図…\t"_s), qPrintable(shown.join(u", ")));
+    CheckWindow* window = CheckWindowOf(viewer);
+    QVERIFY(window);
+    QCOMPARE(Text(window, "fullHiVerdict"), u"検算できません"_s);
+    QCOMPARE(ListedRows(window), QStringList{u"行 3  0  FS 数値ではありません: \"1,200\""_s});
+    QVERIFY(window->windowTitle().contains(u"現場B"_s));
+    window->close();
+    Flush();
+    QVERIFY(!CheckWindowOf(viewer));
+
+    // F9 on the viewer opens it anew.
+    Activate(viewer);
+    QTest::keyClick(viewer, Qt::Key_F9);
+    QVERIFY(CheckWindowOf(viewer));
+
+    ChooseFromGridMenu(viewer->Grid1(), u"縦断図…"_s);
+    auto* profile = viewer->findChild<ProfileWindow*>();
+    QVERIFY(profile);
+    QCOMPARE(profile->View().Data().Points(), 5);
+
+    // Leaving the viewer takes its windows with it.
+    Click(viewer, "SSCommand2");
+    Flush();
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    QVERIFY(std::none_of(windows.begin(), windows.end(), [](QWidget* w) {
+        return qobject_cast<CheckWindow*>(w) || qobject_cast<ProfileWindow*>(w);
+    }));
+}
+
+void TestCheckWindow::closureInputs() {
+    Session s;
+    Form8* viewer = OpenViewer(s, kGood);
+    Activate(viewer);
+    QTest::keyClick(viewer, Qt::Key_F9);
+    CheckWindow* window = CheckWindowOf(viewer);
+    QVERIFY(window);
+    QCOMPARE(Text(window, "closureVerdict"), u"（入力なし）"_s);
+    Enter(window, "closingGh", u"99.510"_s);
+    Enter(window, "lengthKm", u"0.4"_s);
+    QCOMPARE(Text(window, "closureVerdict"), u"検算できません"_s);
+    QCOMPARE(Text(window, "closureDetail"), u"許容係数 k (mm)が入力されていません"_s);
+    Enter(window, "allowanceMm", u"10"_s);
+    QCOMPARE(Text(window, "closureVerdict"), u"不合格"_s);
+    QCOMPARE(Text(window, "closureDetail"), u"閉合差 -10 mm、許容 6.3 mm"_s);
+    Enter(window, "allowanceMm", u"20"_s);
+    QCOMPARE(Text(window, "closureVerdict"), u"合格"_s);
+    QVERIFY(window->ReportText().contains(u"4. 既知点への閉合: 合格"_s));
+}
+
+void TestCheckWindow::copyAndPrint() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Session s;
+    QStringList rows = kGood;
+    rows[2] = u"0|||1.200|99.160"_s;
+    Form8* viewer = OpenViewer(s, rows);
+    Activate(viewer);
+    QTest::keyClick(viewer, Qt::Key_F9);
+    CheckWindow* window = CheckWindowOf(viewer);
+    QVERIFY(window);
+
+    Click(window, "copyButton");
+    QCOMPARE(QApplication::clipboard()->text(), window->ReportText());
+    QVERIFY(window->ReportText().contains(u"行 3  0  GH 記録 99.160 計算 99.150"_s));
+
+    const QString pdf = dir.filePath(u"check.pdf"_s);
+    s.dialogs.AnswerPrinter(1, pdf);
+    Click(window, "printButton");
+    QCOMPARE(s.dialogs.requests.size(), 1);
+    QVERIFY2(s.dialogs.requests[0].initialName.endsWith(u"現場B-検算.pdf"_s),
+             qPrintable(s.dialogs.requests[0].initialName));
+    QVERIFY(QFile::exists(pdf));
+    const QString pdftotext = QStandardPaths::findExecutable(u"pdftotext"_s);
+    if (!pdftotext.isEmpty()) {
+        QProcess tool;
+        tool.start(pdftotext, {u"-layout"_s, u"-enc"_s, u"UTF-8"_s, pdf, u"-"_s});
+        QVERIFY(tool.waitForFinished(30000));
+        const QString printed = QString::fromUtf8(tool.readAllStandardOutput());
+        QVERIFY2(printed.contains(u"99.160"_s) && printed.contains(u"ΣBS"_s), qPrintable(printed));
+    }
+
+    // Cancel in the printer dialog prints nothing.
+    QFile::remove(pdf);
+    s.dialogs.AnswerCancel();
+    Click(window, "printButton");
+    QVERIFY(!QFile::exists(pdf));
+}
+
+void TestCheckWindow::profileSavesAndHighlights() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Session s;
+    Form8* viewer = OpenViewer(s, kGood);
+    Activate(viewer);
+    ChooseFromGridMenu(viewer->Grid1(), u"縦断図…"_s);
+    auto* profile = viewer->findChild<ProfileWindow*>();
+    QVERIFY(profile);
+
+    const QString png = dir.filePath(u"profile"_s);  // the extension is added
+    s.dialogs.AnswerFile(png);
+    Click(profile, "saveButton");
+    QImage good(png + u".png"_s);
+    QVERIFY(!good.isNull());
+    QCOMPARE(good.size(), QSize(1600, 900));
+
+    const QString pdf = dir.filePath(u"profile.pdf"_s);
+    s.dialogs.AnswerFile(pdf);
+    Click(profile, "saveButton");
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.read(5) == "%PDF-");
+
+    // A row that does not agree is drawn in red; a sound book has only the legend's red ring.
+    QStringList rows = kGood;
+    rows[2] = u"0|||1.200|99.160"_s;
+    FieldBook wrong;
+    {
+        CellTable cells(kFieldBookColumns);
+        for (const QString& c : {u""_s, u"BS"_s, u"IH"_s, u"FS"_s, u"GH"_s}) cells.AppendCell(c);
+        for (const QString& row : rows)
+            for (const QString& cell : row.split(u'|')) cells.AppendCell(cell);
+        wrong.TakeRows(std::move(cells));
+    }
+    Profile highlighted;
+    highlighted.Load(wrong, CheckFieldBook(wrong));
+    QImage image(1600, 900, QImage::Format_RGB32);
+    QPainter painter(&image);
+    highlighted.Draw(painter, image.size(), u"x"_s);
+    painter.end();
+    QVERIFY2(RedPixels(image) > RedPixels(good) + 100,
+             qPrintable(u"%1 vs %2"_s.arg(RedPixels(image)).arg(RedPixels(good))));
+
+    s.dialogs.AnswerPrinter(1, dir.filePath(u"printed.pdf"_s));
+    Click(profile, "printButton");
+    QVERIFY(QFile::exists(dir.filePath(u"printed.pdf"_s)));
+}
+
+QTEST_MAIN(TestCheckWindow)
+#include "tst_checkwindow.moc"
