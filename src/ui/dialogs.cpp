@@ -13,6 +13,14 @@ void QtDialogs::MessageBox(QWidget* parent, const QString& text) {
     box.exec();
 }
 
+bool QtDialogs::Question(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Kovanta"), text,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 std::optional<QString> QtDialogs::OpenFileName(QWidget* parent, const QString& qtFilter,
                                                const QString& initialName) {
     QFileDialog dialog(parent);
