@@ -47,8 +47,8 @@ void JobRecovery::EndJob() {
 
 void JobRecovery::TellFailure(const QString& reason) {
     // The write failed inside a change of the book: the message waits until that change is done.
-    QTimer::singleShot(0, &program_, [this, reason] {
-        program_.MsgBox(QStringLiteral("復元用の記録を書けなくなりました。ここから先は異常終了や停"
+    QTimer::singleShot(0, &program_, [&program = program_, reason] {
+        program.MsgBox(QStringLiteral("復元用の記録を書けなくなりました。ここから先は異常終了や停"
                                        "電のあと復元できません。\n理由: %1\n作業はこのまま続け"
                                        "られます。")
                             .arg(reason));

@@ -16,7 +16,8 @@ public:
 
     // A modal box with the text, an OK button only, no icon and the caption "Kovanta".
     virtual void MessageBox(QWidget* parent, const QString& text) = 0;
-    // The same box with YES and NO buttons; true for YES. Closing it any other way is NO.
+    // The same box with YES and NO buttons; true for YES. NO is the default button, and closing
+    // the box any other way is NO, so that a stray key never takes the step the question is about.
     virtual bool Question(QWidget* parent, const QString& text) = 0;
 
     // File dialogs. qtFilter is in Qt's form ("Level Database(*.ldb) (*.ldb)"). The chosen full

@@ -2,6 +2,7 @@
 // point of a job and started again, what the user is asked and told, and where journals go when
 // a job ends on purpose.
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -20,8 +21,10 @@
 #include "jobsteps.h"
 #include "permissions.h"
 #include "screens/form1.h"
+#include "screens/form7.h"
 #include "screens/recovery.h"
 #include "testsupport.h"
+#include "ui/grid.h"
 
 using namespace kovanta;
 using namespace kovanta::test;
@@ -232,6 +235,8 @@ class RecoveryTest : public QObject {
     void init();
     void killedAndStartedAgain_data();
     void killedAndStartedAgain();
+    void rowsReachTheDiskBeforeTheGridShowsThem();
+    void aFailedWriteIsToldOnceAndTheJobGoesOn();
     void endingOnPurposeRemovesTheJournal_data();
     void endingOnPurposeRemovesTheJournal();
     void declined_data();
@@ -338,6 +343,50 @@ void RecoveryTest::killedAndStartedAgain() {
     QVERIFY(s.program.IsLoaded(ScreenId::Form10));
     QCOMPARE(QDir(JournalFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
     QCOMPARE(s.dialogs.messages, QStringList());
+}
+
+void RecoveryTest::rowsReachTheDiskBeforeTheGridShowsThem() {
+    Session s;
+    s.program.EnableRecovery(JournalFolder());
+    JobSteps()[0].run(s.program, save_);
+    Flush();
+    const QString path = s.program.Recovery()->Current()->Path();
+    const QAbstractItemModel* grid = s.program.loaded<Form7>()->Grid1().model();
+    QStringList seen;  // at each change of the grid: its rows, the journal's rows
+    const auto look = [&] {
+        const JournalReadResult read = ParseJournal(ReadAll(path));
+        seen << u"%1/%2"_s.arg(grid->rowCount()).arg(read.contents.rows.size());
+    };
+    connect(grid, &QAbstractItemModel::rowsInserted, this, look);
+    connect(grid, &QAbstractItemModel::rowsRemoved, this, look);
+    for (int i = 1; i <= 11; ++i) JobSteps()[static_cast<size_t>(i)].run(s.program, save_);
+    QCOMPARE(seen, QStringList({u"2/2"_s, u"3/3"_s, u"4/4"_s, u"5/5"_s, u"6/6"_s, u"7/7"_s,
+                                u"6/6"_s, u"7/7"_s, u"6/6"_s, u"5/5"_s, u"6/6"_s}));
+}
+
+void RecoveryTest::aFailedWriteIsToldOnceAndTheJobGoesOn() {
+    // A file size limit stands for a full disk; it binds root too.
+    Session s;
+    s.program.EnableRecovery(JournalFolder());
+    JobSteps()[0].run(s.program, save_);
+    Flush();
+    QCOMPARE(s.dialogs.messages, QStringList());
+    struct rlimit saved {};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = saved;
+    limit.rlim_cur = static_cast<rlim_t>(QFileInfo(s.program.Recovery()->Current()->Path()).size());
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    for (int i = 1; i <= 6; ++i) {
+        JobSteps()[static_cast<size_t>(i)].run(s.program, save_);
+        Flush();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, oldHandler);
+    QCOMPARE(s.dialogs.messages.size(), 1);
+    QVERIFY2(s.dialogs.messages[0].contains(u"書けなくなりました"_s),
+             qPrintable(s.dialogs.messages[0]));
+    QCOMPARE(BookRows(s.program), reference_[6].rows);
 }
 
 void RecoveryTest::endingOnPurposeRemovesTheJournal_data() {
