@@ -278,9 +278,10 @@ void TestJournal::leftJournalsAreOfferedAndBadOnesSetAside() {
     QCOMPARE(scan.setAside.size(), 2);
     QVERIFY2(scan.setAside[0].startsWith(u"job-1-junk.journal: "_s), qPrintable(scan.setAside[0]));
     QVERIFY2(scan.setAside[1].contains(u"job-2-old.journal.bad2"_s), qPrintable(scan.setAside[1]));
-    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-             QStringList({u"job-1-junk.journal.bad"_s, u"job-2-old.journal.bad"_s,
-                          u"job-2-old.journal.bad2"_s, QFileInfo(scan.left[0].Path()).fileName()}));
+    QStringList expected{u"job-1-junk.journal.bad"_s, u"job-2-old.journal.bad"_s,
+                         u"job-2-old.journal.bad2"_s, QFileInfo(scan.left[0].Path()).fileName()};
+    expected.sort();
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
     QCOMPARE(ReadAll(folder + u"/job-1-junk.journal.bad"_s), QByteArray("garbage\n"));
 
     // While this program considers it, a second one does not see it.
