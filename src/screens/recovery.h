@@ -37,7 +37,7 @@ class JobRecovery {
     void OfferLeftJobs(QWidget* parent);
 
   private:
-    // Brings the job back as it was: true when the job runs again.
+    // Brings the job back as it was, its journal going on.
     void Restore(LeftJournal&& left, QWidget* parent);
     void DiscardOrSave(LeftJournal& left, QWidget* parent);
     void Attach(std::unique_ptr<Journal> journal);

@@ -137,12 +137,16 @@ void EndJob(Program& p) {
     Flush();
 }
 
+void KillOutright(int) {
+    ::kill(::getpid(), SIGKILL);
+}
+
 // The child's dialogs: SAVE writes to the path given, or the child is killed with the save
-// dialog up.
+// dialog up, or while the file is being written (when it passes its first 64 bytes).
 class ChildDialogs final : public DialogInterface {
   public:
     QString savePath;
-    bool killInSave = false;
+    QByteArray killInSave;
     void MessageBox(QWidget*, const QString& text) override {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
     }
@@ -154,8 +158,16 @@ class ChildDialogs final : public DialogInterface {
         return std::nullopt;
     }
     std::optional<QString> SaveFileName(QWidget*, const QString&, const QString&) override {
-        if (killInSave)
+        if (killInSave == "dialog")
             ::kill(::getpid(), SIGKILL);
+        if (killInSave == "write") {
+            // No journal entry is written during a save, so the limit meets the save alone.
+            ::signal(SIGXFSZ, KillOutright);
+            struct rlimit limit {};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 64;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
         return savePath;
     }
     bool SetUpPrinter(QWidget*, QPrinter&) override { return false; }
@@ -168,7 +180,8 @@ int RunChild(int argc, char** argv) {
     const int killAfter = std::atoi(argv[2]);
     ChildDialogs dialogs;
     dialogs.savePath = QString::fromLocal8Bit(argv[3]);
-    dialogs.killInSave = argc > 4 && std::strcmp(argv[4], "in-save") == 0;
+    if (argc > 4)
+        dialogs.killInSave = argv[4];
     Program program(&dialogs);
     program.EnableRecovery(JournalFolder());
     const std::vector<Step>& steps = JobSteps();
@@ -284,21 +297,23 @@ void RecoveryTest::init() {
 
 void RecoveryTest::killedAndStartedAgain_data() {
     QTest::addColumn<int>("killAfter");
-    QTest::addColumn<bool>("inSave");
+    QTest::addColumn<QString>("inSaveMode");
     for (int i = 0; i < kSaveStep; ++i)
-        QTest::addRow("after %s", JobSteps()[static_cast<size_t>(i)].name) << i << false;
-    QTest::newRow("during SAVE") << kSaveStep << true;
-    QTest::newRow("after SAVE") << kSaveStep << false;
+        QTest::addRow("after %s", JobSteps()[static_cast<size_t>(i)].name) << i << QString();
+    QTest::newRow("during SAVE, the dialog up") << kSaveStep << u"dialog"_s;
+    QTest::newRow("during SAVE, the file half written") << kSaveStep << u"write"_s;
+    QTest::newRow("after SAVE") << kSaveStep << QString();
 }
 
 void RecoveryTest::killedAndStartedAgain() {
     QFETCH(int, killAfter);
-    QFETCH(bool, inSave);
+    QFETCH(QString, inSaveMode);
+    const bool inSave = !inSaveMode.isEmpty();
 
     QProcess child;
     QStringList args{QString::fromLatin1(kChildSwitch), QString::number(killAfter), save_};
     if (inSave)
-        args << u"in-save"_s;
+        args << inSaveMode;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), args);
     QVERIFY(child.waitForFinished(60000));
