@@ -87,7 +87,7 @@ void JobRecovery::OfferLeftJobs(QWidget* parent) {
             parent);
     for (LeftJournal& left : scan.left) {
         if (journal_ || program_.HasEnded())
-            return;  // one job at a time; the others stay for the next start
+            return;
         const JournalContents& c = left.Contents();
         const QString question =
             QStringLiteral(
@@ -96,10 +96,11 @@ void JobRecovery::OfferLeftJobs(QWidget* parent) {
                 .arg(c.jobName)
                 .arg(c.Readings())
                 .arg(c.lastChange.toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
-        if (program_.Dialogs().Question(parent, question))
+        if (program_.Dialogs().Question(parent, question)) {
             Restore(std::move(left), parent);
-        else
-            DiscardOrSave(left, parent);
+            return;  // one job at a time; the others stay for the next start
+        }
+        DiscardOrSave(left, parent);
     }
 }
 

@@ -226,6 +226,14 @@ Seen SeenNow(Program& p, const QString& scratch) {
     return seen;
 }
 
+// Makes a file an hour older.
+bool Age(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) &&
+           file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                            QFileDevice::FileModificationTime);
+}
+
 QStringList Journals() {
     return QDir(JournalFolder()).entryList({u"*.journal"_s}, QDir::Files);
 }
@@ -258,6 +266,7 @@ class RecoveryTest : public QObject {
     void journalsThatCannotBeRestored();
     void stateFolderNotWritable();
     void twoProgramsAtOnce();
+    void twoJobsLeftBehind();
 
   private:
     // Leaves a journal as a killed program would: the job run up to the step, then the program
@@ -611,6 +620,45 @@ void RecoveryTest::twoProgramsAtOnce() {
     QVERIFY(fourth.dialogs.questions[0].contains(u"ジョブ名: 二"_s));
     QCOMPARE(fourth.program.JobName, u"二"_s);
     QCOMPARE(Journals().size(), 2);
+}
+
+void RecoveryTest::twoJobsLeftBehind() {
+    LeaveJournal(2);
+    const QString older = QDir(JournalFolder()).filePath(Journals().value(0));
+    QVERIFY(Age(older));
+    LeaveJournal(8);
+    QCOMPARE(Journals().size(), 2);
+
+    // Declined and discarded, the older one goes; the next is offered and brought back.
+    Session s;
+    s.program.EnableRecovery(JournalFolder());
+    for (bool yes : {false, true, true}) s.dialogs.AnswerQuestion(yes);
+    StartAgain(s.program);
+    QCOMPARE(s.dialogs.questions.size(), 3);
+    QVERIFY(s.dialogs.questions[0].contains(u"行数: %1\n"_s.arg(reference_[2].rows.size() - 1)));
+    QVERIFY(s.dialogs.questions[2].contains(u"行数: %1\n"_s.arg(reference_[8].rows.size() - 1)));
+    QVERIFY(!QFileInfo::exists(older));
+    QCOMPARE(BookRows(s.program), reference_[8].rows);
+    QCOMPARE(Journals().size(), 1);
+
+    // Brought back first, the older one leaves the other for the next start.
+    init();
+    LeaveJournal(2);
+    QVERIFY(Age(QDir(JournalFolder()).filePath(Journals().value(0))));
+    LeaveJournal(8);
+    Session t;
+    t.program.EnableRecovery(JournalFolder());
+    t.dialogs.AnswerQuestion(true);
+    t.dialogs.AnswerQuestion(true);
+    StartAgain(t.program);
+    QCOMPARE(t.dialogs.questions.size(), 1);
+    QCOMPARE(BookRows(t.program), reference_[2].rows);
+    Session u;
+    u.program.EnableRecovery(JournalFolder());
+    u.dialogs.AnswerQuestion(true);
+    StartAgain(u.program);
+    QCOMPARE(u.dialogs.questions.size(), 1);
+    QCOMPARE(BookRows(u.program), reference_[8].rows);
 }
 
 int main(int argc, char** argv) {
