@@ -49,9 +49,9 @@ void JobRecovery::TellFailure(const QString& reason) {
     // The write failed inside a change of the book: the message waits until that change is done.
     QTimer::singleShot(0, &program_, [&program = program_, reason] {
         program.MsgBox(QStringLiteral("復元用の記録を書けなくなりました。ここから先は異常終了や停"
-                                       "電のあと復元できません。\n理由: %1\n作業はこのまま続け"
-                                       "られます。")
-                            .arg(reason));
+                                      "電のあと復元できません。\n理由: %1\n作業はこのまま続け"
+                                      "られます。")
+                           .arg(reason));
     });
 }
 
@@ -81,8 +81,7 @@ void JobRecovery::OfferLeftJobs(QWidget* parent) {
     JournalScan scan = FindLeftJournals(folder_);
     if (!scan.setAside.isEmpty())
         program_.MsgBox(
-            QStringLiteral("読めない復元用の記録がありました。復元せず、名前を変えて %1 "
-                           "に残しました。\n%2")
+            QStringLiteral("%1 に読めない復元用の記録がありました。復元はしません。\n%2")
                 .arg(folder_, scan.setAside.join(QLatin1Char('\n'))),
             parent);
     for (LeftJournal& left : scan.left) {
@@ -93,9 +92,8 @@ void JobRecovery::OfferLeftJobs(QWidget* parent) {
             QStringLiteral(
                 "終了していない作業が残っています。\n\nジョブ名: %1\n行数: %2\n最終更新: "
                 "%3\n\nこの作業を復元しますか？")
-                .arg(c.jobName)
-                .arg(c.Readings())
-                .arg(c.lastChange.toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
+                .arg(c.jobName, QString::number(c.Readings()),
+                     c.lastChange.toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
         if (program_.Dialogs().Question(parent, question)) {
             Restore(std::move(left), parent);
             return;  // one job at a time; the others stay for the next start
@@ -111,8 +109,7 @@ void JobRecovery::DiscardOrSave(LeftJournal& left, QWidget* parent) {
                          QStringLiteral("ジョブ「%1」の読み取り値 %2 行を破棄します。よろしい"
                                         "ですか？\n「いいえ」を選ぶと、破棄する代わりにファ"
                                         "イルに保存できます。")
-                             .arg(c.jobName)
-                             .arg(c.Readings()))) {
+                             .arg(c.jobName, QString::number(c.Readings())))) {
         left.Discard();
         return;
     }

@@ -33,7 +33,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const char kChildSwitch[] = "--recovery-child";
-const QString kJobName = u"路線A"_s;
+// A job name that would upset a message built by chained QString::arg.
+const QString kJobName = u"路線A%1"_s;
 
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
