@@ -269,6 +269,7 @@ bool Apply(const QStringList& f, JournalContents& c, bool started) {
             if (!ParseState(f[7], f[8], &c.currentIH, &c.nextStationNo))
                 return false;
             c.rows.push_back(std::move(row));
+            c.shownStationNo = c.nextStationNo;
             return true;
         }
         case kUndo: {
@@ -277,7 +278,10 @@ bool Apply(const QStringList& f, JournalContents& c, bool started) {
             if (!ok || c.rows.empty() || rowsAfter != static_cast<qsizetype>(c.rows.size()) - 1)
                 return false;
             c.rows.pop_back();
-            return ParseState(f[2], f[3], &c.currentIH, &c.nextStationNo);
+            if (!ParseState(f[2], f[3], &c.currentIH, &c.nextStationNo))
+                return false;
+            c.shownStationNo = c.nextStationNo;
+            return true;
         }
         case kState:
             return f.size() == 3 && ParseState(f[1], f[2], &c.currentIH, &c.nextStationNo);
@@ -287,6 +291,8 @@ bool Apply(const QStringList& f, JournalContents& c, bool started) {
             c.rows.clear();
             c.currentIH = 0;
             c.nextStationNo = 0;
+            c.screen = JournalScreen::None;
+            c.shownStationNo = 0;
             return true;
         case kScreen: {
             bool ok = false;
@@ -537,6 +543,8 @@ std::unique_ptr<Journal> Journal::Resume(LeftJournal&& left, QString* error) {
     auto journal = std::unique_ptr<Journal>(new Journal(left.Path(), fd));
     journal->writtenIH_ = c.currentIH;
     journal->writtenStationNo_ = c.nextStationNo;
+    journal->writtenScreen_ = c.screen;
+    journal->writtenShown_ = c.shownStationNo;
     return journal;
 }
 
@@ -566,6 +574,7 @@ void Journal::BookChanged(const FieldBook& book, FieldBookChange change) {
         const FieldBookRow r = book.Row(row);
         writtenIH_ = book.CurrentIH();
         writtenStationNo_ = book.NextStationNo();
+        writtenShown_ = writtenStationNo_;
         return JournalEntry({QString(QLatin1Char(kRow)), QString(QLatin1Char(KindLetter(r.kind))),
                              r.cells[0], r.cells[1], r.cells[2], r.cells[3], r.cells[4],
                              NumberText(writtenIH_), QString::number(writtenStationNo_)});
@@ -574,6 +583,8 @@ void Journal::BookChanged(const FieldBook& book, FieldBookChange change) {
         case FieldBookChange::Cleared:
             writtenIH_ = 0;
             writtenStationNo_ = 0;
+            writtenScreen_ = JournalScreen::None;
+            writtenShown_ = 0;
             Append(JournalEntry({QString(QLatin1Char(kClear))}));
             return;
         case FieldBookChange::RowAppended:
@@ -582,6 +593,7 @@ void Journal::BookChanged(const FieldBook& book, FieldBookChange change) {
         case FieldBookChange::LastRowRemoved:
             writtenIH_ = book.CurrentIH();
             writtenStationNo_ = book.NextStationNo();
+            writtenShown_ = writtenStationNo_;
             Append(JournalEntry({QString(QLatin1Char(kUndo)), QString::number(book.RowCount()),
                                  NumberText(writtenIH_), QString::number(writtenStationNo_)}));
             return;
@@ -600,8 +612,13 @@ void Journal::BookChanged(const FieldBook& book, FieldBookChange change) {
 }
 
 void Journal::RecordScreen(JournalScreen screen, qint16 shownStationNo) {
-    if (paused_)
+    // The screen shown again after a row, proposing what the row left, is implied by the row:
+    // entry at the usual pace costs one write a row.
+    if (paused_ || (screen == writtenScreen_ &&
+                    (screen != JournalScreen::Station || shownStationNo == writtenShown_)))
         return;
+    writtenScreen_ = screen;
+    writtenShown_ = shownStationNo;
     Append(JournalEntry({QString(QLatin1Char(kScreen)), QString::number(static_cast<int>(screen)),
                          QString::number(shownStationNo)}));
 }

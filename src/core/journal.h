@@ -41,7 +41,10 @@ struct JournalContents {
     double currentIH = 0;
     qint16 nextStationNo = 0;
     JournalScreen screen = JournalScreen::None;
-    qint16 shownStationNo = 0;  // the number the station screen proposed when it was shown
+    // The number the station screen proposes: the proposal as the last recorded or undone row
+    // left it, unless the screen was shown since with another (an UNDO shows the undone number
+    // once more, then proposes 0).
+    qint16 shownStationNo = 0;
     QDateTime lastChange;
     bool tornTail = false;      // the last entry was cut short and is left out
     qint64 completeLength = 0;  // bytes of the header and the complete entries
@@ -139,6 +142,8 @@ class Journal final : public FieldBookObserver {
     QString error_;
     double writtenIH_ = 0;
     qint16 writtenStationNo_ = 0;
+    JournalScreen writtenScreen_ = JournalScreen::None;
+    qint16 writtenShown_ = 0;
 };
 
 // Entry encoding, for the tests and tools that build journals by hand.

@@ -259,6 +259,7 @@ class RecoveryTest : public QObject {
     void killedAndStartedAgain();
     void rowsReachTheDiskBeforeTheGridShowsThem();
     void aFailedWriteIsToldOnceAndTheJobGoesOn();
+    void entriesWrittenForEachStep();
     void endingOnPurposeRemovesTheJournal_data();
     void endingOnPurposeRemovesTheJournal();
     void declined_data();
@@ -387,6 +388,24 @@ void RecoveryTest::rowsReachTheDiskBeforeTheGridShowsThem() {
     for (int i = 1; i <= 11; ++i) JobSteps()[static_cast<size_t>(i)].run(s.program, save_);
     QCOMPARE(seen, QStringList({u"2/2"_s, u"3/3"_s, u"4/4"_s, u"5/5"_s, u"6/6"_s, u"7/7"_s,
                                 u"6/6"_s, u"7/7"_s, u"6/6"_s, u"5/5"_s, u"6/6"_s}));
+}
+
+void RecoveryTest::entriesWrittenForEachStep() {
+    // Each entry is one write and one fsync: a row at the usual pace costs one, a change of
+    // screen one more, an UNDO of a station two (the row, the proposal back to 0).
+    Session s;
+    s.program.EnableRecovery(JournalFolder());
+    QList<qsizetype> entries;
+    qsizetype before = 0;
+    for (int i = 0; i <= kSaveStep; ++i) {
+        JobSteps()[static_cast<size_t>(i)].run(s.program, save_);
+        Flush();
+        const qsizetype now = ReadAll(s.program.Recovery()->Current()->Path()).count('\n');
+        entries << now - before;
+        before = now;
+    }
+    // START: header, START, header row, screen.
+    QCOMPARE(entries, QList<qsizetype>({4, 2, 1, 2, 1, 2, 1, 2, 1, 2, 2, 2, 1, 0}));
 }
 
 void RecoveryTest::aFailedWriteIsToldOnceAndTheJobGoesOn() {
