@@ -423,9 +423,12 @@ JournalScan FindLeftJournals(const QString& folder) {
     JournalScan scan;
     const QDir dir(folder);
     // Creation is done under a hidden temporary name; one left by a crash at that moment holds
-    // nothing yet.
+    // nothing yet. A recent one may be a program's that has not yet locked it.
+    const QDateTime recent = QDateTime::currentDateTime().addSecs(-60);
     for (const QFileInfo& info :
          dir.entryInfoList({QStringLiteral(".job-*.tmp")}, QDir::Files | QDir::Hidden)) {
+        if (info.lastModified() > recent)
+            continue;
         const int fd = ::open(QFile::encodeName(info.filePath()).constData(), O_RDWR | O_CLOEXEC);
         if (fd < 0)
             continue;

@@ -269,6 +269,13 @@ void TestJournal::leftJournalsAreOfferedAndBadOnesSetAside() {
     QVERIFY(WriteAll(folder + u"/job-3-bare.journal"_s,
                      JournalHeader() + JournalEntry({u"S"_s, u"bare"_s})));
     QVERIFY(WriteAll(folder + u"/.job-4-x.tmp"_s, JournalHeader()));
+    QVERIFY(WriteAll(folder + u"/.job-5-y.tmp"_s, JournalHeader()));  // just being made
+    {
+        QFile old(folder + u"/.job-4-x.tmp"_s);
+        QVERIFY(old.open(QIODevice::ReadWrite));
+        QVERIFY(old.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                QFileDevice::FileModificationTime));
+    }
 
     JournalScan scan = FindLeftJournals(folder);
     QCOMPARE(scan.left.size(), size_t(1));
@@ -278,7 +285,7 @@ void TestJournal::leftJournalsAreOfferedAndBadOnesSetAside() {
     QCOMPARE(scan.setAside.size(), 2);
     QVERIFY2(scan.setAside[0].startsWith(u"job-1-junk.journal: "_s), qPrintable(scan.setAside[0]));
     QVERIFY2(scan.setAside[1].contains(u"job-2-old.journal.bad2"_s), qPrintable(scan.setAside[1]));
-    QStringList expected{u"job-1-junk.journal.bad"_s, u"job-2-old.journal.bad"_s,
+    QStringList expected{u".job-5-y.tmp"_s, u"job-1-junk.journal.bad"_s, u"job-2-old.journal.bad"_s,
                          u"job-2-old.journal.bad2"_s, QFileInfo(scan.left[0].Path()).fileName()};
     expected.sort();
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
