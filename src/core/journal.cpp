@@ -228,6 +228,14 @@ QByteArray JournalHeader(int version) {
     return kMagic + '\t' + QByteArray::number(version) + '\n';
 }
 
+namespace {
+
+QByteArray CrcText(QByteArrayView payload) {
+    return QByteArray::number(Crc32(payload.data(), payload.size()), 16).rightJustified(8, '0');
+}
+
+}  // namespace
+
 QByteArray JournalEntry(const QStringList& fields) {
     QByteArray payload;
     for (qsizetype i = 0; i < fields.size(); ++i) {
@@ -235,9 +243,7 @@ QByteArray JournalEntry(const QStringList& fields) {
             payload += '\t';
         payload += Escape(fields[i]);
     }
-    const QByteArray crc =
-        QByteArray::number(Crc32(payload.constData(), payload.size()), 16).rightJustified(8, '0');
-    return crc + ' ' + payload + '\n';
+    return CrcText(payload) + ' ' + payload + '\n';
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -320,9 +326,8 @@ JournalReadResult ParseJournal(const QByteArray& bytes) {
         result.reason = QStringLiteral("Kovanta の復元記録ではありません");
         return result;
     }
-    bool ok = false;
-    const int version = header.sliced(kMagic.size() + 1).toByteArray().toInt(&ok);
-    if (!ok || version != kJournalVersion) {
+    // Only the header this version writes, byte for byte.
+    if (header != JournalHeader().chopped(1)) {
         result.status = JournalReadStatus::OtherVersion;
         result.reason =
             QStringLiteral("この版の Kovanta では読めない形式（%1）です")
@@ -341,11 +346,9 @@ JournalReadResult ParseJournal(const QByteArray& bytes) {
             break;
         }
         const QByteArrayView line = QByteArrayView(bytes).sliced(pos, end - pos);
-        bool crcOk = false;
-        const quint32 crc =
-            line.size() >= 9 && line[8] == ' ' ? line.first(8).toByteArray().toUInt(&crcOk, 16) : 0;
         const QByteArrayView payload = line.size() >= 9 ? line.sliced(9) : QByteArrayView();
-        if (!crcOk || crc != Crc32(payload.data(), payload.size())) {
+        // The check as written, byte for byte: no other spelling of the same number passes.
+        if (line.size() < 9 || line[8] != ' ' || line.first(8) != CrcText(payload)) {
             // Only the last write can be cut short; whatever follows a damaged entry is no
             // longer in order, so reading stops here either way.
             c.tornTail = true;

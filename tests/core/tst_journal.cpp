@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,6 +85,7 @@ class TestJournal : public QObject {
     void folderFollowsXdgStateHome();
     void everyChangeComesBack();
     void everyCutOfTheLastWriteRestoresTheEntriesBefore();
+    void changedBytesAreNeverTakenForEntries();
     void journalsThatAreNotRead_data();
     void journalsThatAreNotRead();
     void leftJournalsAreOfferedAndBadOnesSetAside();
@@ -198,6 +200,43 @@ void TestJournal::everyCutOfTheLastWriteRestoresTheEntriesBefore() {
     QCOMPARE(r.contents.completeLength, ends[ends.size() - 2]);
 }
 
+void TestJournal::changedBytesAreNeverTakenForEntries() {
+    // Any change to the bytes of complete entries is caught by their checks: what is read is
+    // always the state after some complete entry before the change, or a refusal.
+    QString error;
+    auto journal = Journal::Start(dir_.path(), u"job"_s, &error);
+    QVERIFY(journal);
+    FieldBook book;
+    book.SetObserver(journal.get());
+    RunJob(book, *journal);
+    const QByteArray bytes = ReadAll(journal->Path());
+    QMap<qsizetype, QStringList> rowsAt;  // complete length -> rows then
+    for (qsizetype i = bytes.indexOf('\n'); i >= 0; i = bytes.indexOf('\n', i + 1))
+        rowsAt.insert(i + 1, Rows(ParseJournal(bytes.first(i + 1)).contents.rows));
+
+    QRandomGenerator random(20261212);
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray changed = bytes;
+        const qsizetype at = random.bounded(changed.size());
+        switch (random.bounded(3)) {
+            case 0:
+                changed[at] = static_cast<char>(changed[at] ^ (1 << random.bounded(8)));
+                break;
+            case 1:
+                changed.remove(at, 1 + random.bounded(8));
+                break;
+            default:
+                changed.insert(at, static_cast<char>(random.bounded(256)));
+        }
+        const JournalReadResult r = ParseJournal(changed);
+        if (!r.Ok())
+            continue;
+        QVERIFY2(r.contents.completeLength <= at, qPrintable(u"round %1"_s.arg(round)));
+        QVERIFY(rowsAt.contains(r.contents.completeLength));
+        QCOMPARE(Rows(r.contents.rows), rowsAt.value(r.contents.completeLength));
+    }
+}
+
 void TestJournal::journalsThatAreNotRead_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("status");
@@ -218,6 +257,8 @@ void TestJournal::journalsThatAreNotRead_data() {
     QTest::newRow("newer version") << JournalHeader(2) + start << other << u"（2）"_s;
     QTest::newRow("version not a number")
         << QByteArray("KOVANTA-JOURNAL\tx1\n") + start << other << u"（x1）"_s;
+    QTest::newRow("version spelt otherwise")
+        << QByteArray("KOVANTA-JOURNAL\t01\n") + start << other << u"（01）"_s;
     QTest::newRow("header only") << JournalHeader() << damaged << u"始まり"_s;
     QTest::newRow("start cut short")
         << JournalHeader() + start.chopped(2) << damaged << u"始まり"_s;
