@@ -269,6 +269,7 @@ class RecoveryTest : public QObject {
     void stateFolderNotWritable();
     void twoProgramsAtOnce();
     void twoJobsLeftBehind();
+    void stoppedOnTheEndQuestion();
 
   private:
     // Leaves a journal as a killed program would: the job run up to the step, then the program
@@ -679,6 +680,28 @@ void RecoveryTest::twoJobsLeftBehind() {
     StartAgain(u.program);
     QCOMPARE(u.dialogs.questions.size(), 1);
     QCOMPARE(BookRows(u.program), reference_[8].rows);
+}
+
+void RecoveryTest::stoppedOnTheEndQuestion() {
+    // END asks before the job goes; stopped there, the job comes back finished, not ended.
+    {
+        Session s;
+        s.program.EnableRecovery(JournalFolder());
+        for (int i = 0; i <= kSaveStep - 1; ++i)
+            JobSteps()[static_cast<size_t>(i)].run(s.program, save_);
+        Flush();
+        Click(Screen(s.program, ScreenId::Form5), "SSCommand3");
+        Flush();
+        QVERIFY(s.program.IsLoaded(ScreenId::Form6));
+    }
+    Session s;
+    s.program.EnableRecovery(JournalFolder());
+    s.dialogs.AnswerQuestion(true);
+    StartAgain(s.program);
+    QCOMPARE(ScreenSeen(s.program), reference_[kSaveStep - 1].screen);
+    QCOMPARE(BookRows(s.program), reference_[kSaveStep - 1].rows);
+    EndJob(s.program);
+    QVERIFY(Journals().isEmpty());
 }
 
 int main(int argc, char** argv) {
