@@ -170,6 +170,8 @@ void Summary(const Collector& c) {
         const double key = c.Median("echo_keystroke");
         Line("Echo: keystroke + handler + repaint", Duration(key), "-", "-", "", key < 0 ? 3 : 2);
     }
+    Ratio("Record a row with the journal (write + fsync)", c.Median("journal_record"),
+          c.Median("journal_floor"), 1.5);
     {
         const double print = c.Median("print/32767");
         const double floor = c.Median("print_floor/32767");

@@ -25,6 +25,10 @@ public:
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
         failed = true;
     }
+    bool Question(QWidget*, const QString& text) override {
+        MessageBox(nullptr, text);
+        return false;
+    }
     std::optional<QString> OpenFileName(QWidget*, const QString&, const QString&) override {
         return file_;
     }

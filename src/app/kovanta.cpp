@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/commands.h"
+#include "core/journal.h"
 #include "screens/program.h"
 
 namespace kovanta {
@@ -17,6 +18,7 @@ int RunKovanta(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     Program program;
+    program.EnableRecovery(JournalFolder());
     QObject::connect(
         &program, &Program::Ended, &app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     program.Start();

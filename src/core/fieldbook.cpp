@@ -23,6 +23,7 @@ void FieldBook::SetCurrentIH(double ih) {
     if (currentIH_ == ih)
         return;
     currentIH_ = ih;
+    Notify(FieldBookChange::StateChanged);
     Q_EMIT StateChanged();
 }
 
@@ -30,6 +31,7 @@ void FieldBook::SetNextStationNo(qint16 number) {
     if (nextStationNo_ == number)
         return;
     nextStationNo_ = number;
+    Notify(FieldBookChange::StateChanged);
     Q_EMIT StateChanged();
 }
 
@@ -38,6 +40,7 @@ void FieldBook::Clear() {
     kinds_.clear();
     currentIH_ = 0;
     nextStationNo_ = 0;
+    Notify(FieldBookChange::Cleared);
     Q_EMIT Reset();
     Q_EMIT StateChanged();
 }
@@ -54,6 +57,7 @@ void FieldBook::Append(const FieldBookRow& row) {
     for (const QString& cell : row.cells) cells_.AppendCell(cell);
     kinds_.push_back(row.kind);
     const qsizetype last = RowCount() - 1;
+    Notify(FieldBookChange::RowAppended);
     Q_EMIT RowsAppended(last, last);
 }
 
@@ -66,12 +70,19 @@ void FieldBook::Record(const FieldBookRow& row, double currentIH, qint16 nextSta
         Q_EMIT StateChanged();
 }
 
-void FieldBook::RemoveLastRow() {
+void FieldBook::RemoveLastRow(double currentIH) {
     const qsizetype last = RowCount() - 1;
     if (last < 0)
         return;
+    // The row and the set-up it leaves are one change, so that no observer ever sees one without
+    // the other.
     cells_.RemoveRow(last);
     kinds_.pop_back();
+    const bool stateChanged = currentIH != currentIH_;
+    currentIH_ = currentIH;
+    Notify(FieldBookChange::LastRowRemoved);
+    if (stateChanged)
+        Q_EMIT StateChanged();
     Q_EMIT LastRowRemoved(last);
 }
 
@@ -79,13 +90,12 @@ UndoOutcome FieldBook::Undo() {
     const qsizetype last = RowCount() - 1;
     const qsizetype before = last - 1;
     if (last >= 1 && Kind(last) == RowKind::Station) {
-        RemoveLastRow();
+        RemoveLastRow(currentIH_);
         return UndoOutcome::StationRemoved;
     }
     if (last == 2) {
         // The set-up of row 1 (normally the benchmark), as its IH cell reads back.
-        SetCurrentIH(ParseLeadingNumber(Text(1, IhColumn)));
-        RemoveLastRow();
+        RemoveLastRow(ParseLeadingNumber(Text(1, IhColumn)));
         return UndoOutcome::TurningPointToStations;
     }
     if (last == 1)
@@ -94,13 +104,11 @@ UndoOutcome FieldBook::Undo() {
         return UndoOutcome::NothingRecorded;
     if (Kind(before) == RowKind::Station) {
         // The set-up the station was read from: IH = GH + FS.
-        SetCurrentIH(SaturateNumber(ParseLeadingNumber(Text(before, FsColumn)) +
-                                    ParseLeadingNumber(Text(before, GhColumn))));
-        RemoveLastRow();
+        RemoveLastRow(SaturateNumber(ParseLeadingNumber(Text(before, FsColumn)) +
+                                     ParseLeadingNumber(Text(before, GhColumn))));
         return UndoOutcome::TurningPointToStations;
     }
-    SetCurrentIH(ParseLeadingNumber(Text(before, IhColumn)));
-    RemoveLastRow();
+    RemoveLastRow(ParseLeadingNumber(Text(before, IhColumn)));
     return UndoOutcome::TurningPointToTurning;
 }
 
@@ -125,6 +133,7 @@ void FieldBook::TakeRows(CellTable&& rows) {
         cells_ = std::move(copy);
     }
     kinds_ = std::move(kinds);
+    Notify(FieldBookChange::Replaced);
     Q_EMIT Reset();
 }
 

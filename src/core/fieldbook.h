@@ -45,6 +45,25 @@ enum class UndoOutcome {
     NothingRecorded,        // only the header was left: back to the start
 };
 
+class FieldBook;
+
+// What one change did to a book, as its observer hears of it.
+enum class FieldBookChange {
+    Cleared,         // no rows, no instrument height, station 0 proposed
+    RowAppended,     // the last row is new; the state is the one recorded with it
+    LastRowRemoved,  // the last row went; the state is the one entry goes on from
+    StateChanged,    // only the instrument height or the station proposal moved
+    Replaced,        // every row was replaced
+};
+
+// Hears of each change synchronously, with the book already in its new state and before any
+// signal goes out, so that it runs ahead of every view of the book (the recovery journal).
+class FieldBookObserver {
+public:
+    virtual ~FieldBookObserver() = default;
+    virtual void BookChanged(const FieldBook& book, FieldBookChange change) = 0;
+};
+
 class FieldBook : public QObject {
     Q_OBJECT
 public:
@@ -80,6 +99,10 @@ public:
     // a later row with a BS is a turning point, one without a station.
     void TakeRows(CellTable&& rows);
 
+    // One observer at most; null removes it. The book does not own it.
+    void SetObserver(FieldBookObserver* observer) { observer_ = observer; }
+    FieldBookObserver* Observer() const { return observer_; }
+
     // The kind a file's row has by the rule above.
     static RowKind InferKind(qsizetype row, QStringView bs);
 
@@ -90,12 +113,18 @@ Q_SIGNALS:
     void StateChanged();
 
 private:
-    void RemoveLastRow();
+    // Removes the last row and sets the instrument height entry goes on from.
+    void RemoveLastRow(double currentIH);
+    void Notify(FieldBookChange change) {
+        if (observer_)
+            observer_->BookChanged(*this, change);
+    }
 
     CellTable cells_{kFieldBookColumns};
     std::vector<RowKind> kinds_;
     double currentIH_ = 0;
     qint16 nextStationNo_ = 0;
+    FieldBookObserver* observer_ = nullptr;
 };
 
 }  // namespace kovanta

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "screens/program.h"
+#include "screens/recovery.h"
 #include "screens/definitions.h"
 
 namespace kovanta {
@@ -74,8 +75,10 @@ void Form1::Blink() {
 }
 
 void Form1::HandOver() {
-    program().Unload(kId);
-    program().Show(ScreenId::Form10);
+    Program& p = program();
+    p.Unload(kId);
+    Form* main = p.Show(ScreenId::Form10);
+    if (JobRecovery* recovery = p.Recovery()) recovery->OfferLeftJobs(main);
 }
 
 }  // namespace kovanta

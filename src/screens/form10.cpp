@@ -11,6 +11,7 @@
 #include "ui/grid.h"
 #include "ui/progresswindow.h"
 #include "screens/program.h"
+#include "screens/recovery.h"
 #include "screens/definitions.h"
 
 namespace kovanta {
@@ -96,6 +97,7 @@ void Form10::Start() {
     // A new job starts from nothing, exactly as after a fresh start of the program.
     p.Book().Clear();
     p.JobName = name;
+    if (JobRecovery* recovery = p.Recovery()) recovery->BeginJob(name, this);
     p.Unload(kId);
     p.Show(ScreenId::Form7);
     p.Show(ScreenId::Form3);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "screens/recovery.h"
 #include "ui/dialogs.h"
 #include "ui/formsengine.h"
 
@@ -15,6 +16,7 @@ Program::Program(DialogInterface* dialogs)
 }
 
 Program::~Program() {
+    recovery_.reset();
     for (auto& screen : screens_) delete screen.data();
 }
 
@@ -30,6 +32,7 @@ Form* Program::Show(ScreenId id) {
         if (slot != form) return slot;  // the load handler unloaded its own screen
         form->show();
         FocusFirstControl(*form);
+        if (recovery_) recovery_->ScreenShown(id);
     }
     slot->raise();
     slot->activateWindow();
@@ -53,6 +56,8 @@ void Program::Unload(ScreenId id) {
     Form* form = slot;
     slot.clear();
     Discard(form);
+    // The field book screen goes only when the job is closed in the normal flow.
+    if (id == ScreenId::Form7 && recovery_) recovery_->EndJob();
 }
 
 void Program::End() {
@@ -70,6 +75,10 @@ void Program::End() {
 bool Program::IsLoaded(ScreenId id) const { return !screens_[static_cast<size_t>(id)].isNull(); }
 
 Form* Program::Loaded(ScreenId id) const { return screens_[static_cast<size_t>(id)]; }
+
+void Program::EnableRecovery(const QString& folder) {
+    recovery_ = std::make_unique<JobRecovery>(*this, folder);
+}
 
 void Program::MsgBox(const QString& text, QWidget* parent) { dialogs_->MessageBox(parent, text); }
 

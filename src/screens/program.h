@@ -14,6 +14,7 @@
 namespace kovanta {
 
 class DialogInterface;
+class JobRecovery;
 
 class Program : public QObject {
     Q_OBJECT
@@ -57,6 +58,12 @@ public:
     void MsgBox(const QString& text, QWidget* parent = nullptr);
     DialogInterface& Dialogs() { return *dialogs_; }
 
+    // Turns on the recovery journal of running jobs, kept in folder; off until then, so that a
+    // program built in a test touches no journal it did not ask for.
+    void EnableRecovery(const QString& folder);
+    // Null while recovery is off.
+    JobRecovery* Recovery() const { return recovery_.get(); }
+
 Q_SIGNALS:
     void Ended();
 
@@ -66,6 +73,7 @@ private:
     std::unique_ptr<DialogInterface> ownDialogs_;
     DialogInterface* dialogs_;
     std::array<QPointer<Form>, 11> screens_{};
+    std::unique_ptr<JobRecovery> recovery_;
     bool ended_ = false;
 };
 

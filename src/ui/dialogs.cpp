@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStringList>
@@ -11,6 +12,18 @@ namespace kovanta {
 void QtDialogs::MessageBox(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Kovanta"), text, QMessageBox::Ok, parent);
     box.exec();
+}
+
+bool QtDialogs::Question(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Kovanta"), text,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    // Enter presses NO even after the focus moved to YES.
+    for (QAbstractButton* button : box.buttons())
+        if (auto* push = qobject_cast<QPushButton*>(button)) push->setAutoDefault(false);
+    box.setDefaultButton(QMessageBox::No);
+    box.button(QMessageBox::No)->setFocus();
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 std::optional<QString> QtDialogs::OpenFileName(QWidget* parent, const QString& qtFilter,

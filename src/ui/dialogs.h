@@ -16,6 +16,9 @@ public:
 
     // A modal box with the text, an OK button only, no icon and the caption "Kovanta".
     virtual void MessageBox(QWidget* parent, const QString& text) = 0;
+    // The same box with YES and NO buttons; true for YES. NO is the default button, and closing
+    // the box any other way is NO, so that a stray key never takes the step the question is about.
+    virtual bool Question(QWidget* parent, const QString& text) = 0;
 
     // File dialogs. qtFilter is in Qt's form ("Level Database(*.ldb)"). The chosen full
     // path, or nothing on Cancel.
@@ -33,6 +36,7 @@ public:
 class QtDialogs final : public DialogInterface {
 public:
     void MessageBox(QWidget* parent, const QString& text) override;
+    bool Question(QWidget* parent, const QString& text) override;
     std::optional<QString> OpenFileName(QWidget* parent, const QString& qtFilter,
                                         const QString& initialName) override;
     std::optional<QString> SaveFileName(QWidget* parent, const QString& qtFilter,

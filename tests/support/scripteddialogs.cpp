@@ -12,6 +12,19 @@ void ScriptedDialogs::AnswerPrinter(int copies, const QString& pdfPath) {
     answers_.push_back({false, pdfPath, copies});
 }
 
+void ScriptedDialogs::AnswerQuestion(bool yes) { questionAnswers_.push_back(yes); }
+
+bool ScriptedDialogs::Question(QWidget*, const QString& text) {
+    questions << text;
+    if (questionAnswers_.empty()) {
+        ++unansweredQuestions;
+        return false;
+    }
+    const bool yes = questionAnswers_.front();
+    questionAnswers_.pop_front();
+    return yes;
+}
+
 std::optional<ScriptedDialogs::Answer> ScriptedDialogs::Next() {
     if (answers_.empty()) {
         ++unanswered;

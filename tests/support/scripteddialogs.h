@@ -23,13 +23,18 @@ public:
     void AnswerCancel();
     // The printer dialog is accepted with this many copies, printing to a PDF file.
     void AnswerPrinter(int copies, const QString& pdfPath);
+    // Questions take their own answers, in order; one with no answer left is NO.
+    void AnswerQuestion(bool yes);
 
     QStringList messages;            // texts of the message boxes shown
     QList<Request> requests;         // the file and printer dialogs shown
+    QStringList questions;           // texts of the YES/NO questions asked
+    int unansweredQuestions = 0;     // questions asked with no answer left
     int unanswered = 0;              // dialogs shown with no answer left (treated as Cancel)
-    bool AllAnswersUsed() const { return answers_.empty(); }
+    bool AllAnswersUsed() const { return answers_.empty() && questionAnswers_.empty(); }
 
     void MessageBox(QWidget* parent, const QString& text) override;
+    bool Question(QWidget* parent, const QString& text) override;
     std::optional<QString> OpenFileName(QWidget* parent, const QString& qtFilter,
                                         const QString& initialName) override;
     std::optional<QString> SaveFileName(QWidget* parent, const QString& qtFilter,
@@ -44,6 +49,7 @@ private:
     };
     std::optional<Answer> Next();
     std::deque<Answer> answers_;
+    std::deque<bool> questionAnswers_;
 };
 
 }  // namespace kovanta::test
