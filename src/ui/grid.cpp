@@ -1,9 +1,17 @@
 #include "ui/grid.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QToolTip>
 #include <climits>
 
 #include "ui/screendef.h"
+#include "ui/textfit.h"
 
 namespace kovanta {
 
@@ -14,7 +22,57 @@ int ViewRows(qsizetype rows) {
     return rows > INT_MAX ? INT_MAX : static_cast<int>(rows);
 }
 
+const QColor kHeadingColour(0xC0, 0xC0, 0xC0);
+
+// Draws every cell whole: a number too wide for its column is condensed, never cut; a name too
+// wide is cut with an ellipsis and shows in full as a tooltip.
+class CellDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        if (IsNumberText(opt.text))
+            opt.font = FontFitting(opt.font, opt.text, TextWidth(opt));
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    }
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() != QEvent::ToolTip || !index.isValid())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        if (!IsNumberText(opt.text) &&
+            QFontMetrics(opt.font).horizontalAdvance(opt.text) > TextWidth(opt)) {
+            QToolTip::showText(event->globalPos(), opt.text, view->viewport(),
+                               view->visualRect(index));
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+
+    // Width the style leaves for the text in a cell.
+    static int TextWidth(const QStyleOptionViewItem& opt) {
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        return opt.rect.width() - 2 * margin;
+    }
+};
+
 }  // namespace
+
+bool IsNumberText(QStringView text) {
+    static const QRegularExpression number(
+        QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$)"));
+    return number.match(text.toString()).hasMatch();
+}
 
 FieldBookModel::FieldBookModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -57,8 +115,29 @@ QVariant FieldBookModel::data(const QModelIndex& index, int role) const {
         case Qt::BackgroundRole:
             // Row 0 and column 0 are drawn as fixed heading cells.
             if (index.row() == 0 || index.column() == 0)
-                return QColor(0xC0, 0xC0, 0xC0);
+                return kHeadingColour;
             return {};
+        case Qt::TextAlignmentRole:
+            // Readings line up at the point; names and titles read from the left.
+            if (book_ && index.row() > 0 && index.column() > 0 &&
+                IsNumberText(book_->Text(index.row(), index.column())))
+                return int(Qt::AlignRight | Qt::AlignVCenter);
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
+        default:
+            return {};
+    }
+}
+
+QVariant FieldBookModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal)
+        return {};
+    switch (role) {
+        case Qt::DisplayRole:
+            return book_ && book_->RowCount() > 0 ? book_->Text(0, section) : QString();
+        case Qt::TextAlignmentRole:
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
+        case Qt::BackgroundRole:
+            return kHeadingColour;
         default:
             return {};
     }
@@ -75,6 +154,8 @@ void FieldBookModel::Appended(qsizetype first, qsizetype last) {
         return;
     beginInsertRows({}, static_cast<int>(first), ViewRows(last + 1) - 1);
     endInsertRows();
+    if (first == 0)
+        Q_EMIT headerDataChanged(Qt::Horizontal, 0, kFieldBookColumns - 1);
 }
 
 void FieldBookModel::Removed(qsizetype row) {
@@ -92,8 +173,21 @@ Grid::Grid(QWidget* parent) : QTableView(parent), model_(new FieldBookModel(this
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setWordWrap(false);
-    horizontalHeader()->hide();
+    setItemDelegate(new CellDelegate(this));
+    // Row 0, the column titles, is drawn by the horizontal header so that it stays in view
+    // however far the book is scrolled; in the body it is hidden. The model keeps it as row 0.
     verticalHeader()->hide();
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setMinimumSectionSize(0);
+    QPalette headingPalette = horizontalHeader()->palette();
+    headingPalette.setColor(QPalette::Button, kHeadingColour);
+    headingPalette.setColor(QPalette::Window, kHeadingColour);
+    horizontalHeader()->setPalette(headingPalette);
+    // Scrolling by pixels lets the view scroll past the last row, so that the newest row can
+    // sit above a window covering the bottom of the grid.
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     // Fixed row heights: the view never measures rows, so appending stays cheap however long
     // the table grows.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -103,7 +197,48 @@ Grid::Grid(QWidget* parent) : QTableView(parent), model_(new FieldBookModel(this
     setFocusPolicy(Qt::StrongFocus);
     // Tab leaves the table for the screen's buttons; the arrow keys move within it.
     setTabKeyNavigation(false);
-    connect(model_, &QAbstractItemModel::rowsInserted, this, &Grid::ScrollToNewestRowSoon);
+    horizontalHeader()->setFixedHeight(verticalHeader()->defaultSectionSize());
+    connect(model_, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first) {
+                if (first == 0)
+                    HideHeaderRow();
+                ScrollToNewestRowSoon();
+            });
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, &Grid::ScrollToNewestRowSoon);
+    connect(model_, &QAbstractItemModel::modelReset, this, &Grid::HideHeaderRow);
+    HideHeaderRow();
+}
+
+void Grid::HideHeaderRow() {
+    if (model_->rowCount() > 0)
+        setRowHidden(0, true);
+}
+
+void Grid::SetCoveredHeight(std::function<int()> covered) {
+    covered_ = std::move(covered);
+    updateGeometries();
+}
+
+int Grid::CoveredViewportHeight() const {
+    if (!covered_)
+        return 0;
+    // The covered strip is measured from the grid's bottom edge; below the viewport lie the
+    // frame and perhaps the horizontal scroll bar.
+    const int belowViewport = height() - viewport()->geometry().bottom() - 1;
+    return std::clamp(covered_() - belowViewport, 0, viewport()->height());
+}
+
+void Grid::updateGeometries() {
+    // The base class sets the range without the covered strip, which would pull a view scrolled
+    // into the strip back; the position is kept.
+    QScrollBar* bar = verticalScrollBar();
+    const int value = bar->value();
+    QTableView::updateGeometries();
+    // Room to scroll the last row up out of the covered strip.
+    const int content = verticalHeader()->length();
+    const int extra = content > 0 ? CoveredViewportHeight() : 0;
+    bar->setRange(0, std::max(0, content - viewport()->height() + extra));
+    bar->setValue(value);
 }
 
 void Grid::SetBook(const FieldBook* book) {
@@ -129,7 +264,8 @@ void Grid::ScrollToNewestRowSoon() {
         this,
         [this] {
             scrollPending_ = false;
-            scrollToBottom();
+            updateGeometries();
+            verticalScrollBar()->setValue(verticalScrollBar()->maximum());
         },
         Qt::QueuedConnection);
 }

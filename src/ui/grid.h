@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QPointer>
 #include <QTableView>
+#include <functional>
 
 #include "core/fieldbook.h"
 
@@ -22,6 +23,8 @@ class FieldBookModel : public QAbstractTableModel {
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    // Row 0 of the book, the column titles, drawn by the view's fixed header.
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
   private:
@@ -44,11 +47,25 @@ class Grid : public QTableView {
     void SetColumnWidthTwips(int col, int twips);
     int ColumnWidthTwips(int col) const;
 
+    // Pixels at the bottom of the grid that another window covers (an entry screen in front of
+    // the field book); the newest row is kept just above them. Asked when the grid scrolls.
+    void SetCoveredHeight(std::function<int()> covered);
+    // Height in pixels of the viewport's lower part that is covered.
+    int CoveredViewportHeight() const;
+
+  protected:
+    void updateGeometries() override;
+
   private:
     void ScrollToNewestRowSoon();
+    void HideHeaderRow();
 
     FieldBookModel* model_;
+    std::function<int()> covered_;
     bool scrollPending_ = false;
 };
+
+// True when a cell's text is a plain decimal number ("99.250", "-0.5", "1E+15").
+bool IsNumberText(QStringView text);
 
 }  // namespace kovanta
