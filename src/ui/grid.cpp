@@ -198,12 +198,11 @@ Grid::Grid(QWidget* parent) : QTableView(parent), model_(new FieldBookModel(this
     // Tab leaves the table for the screen's buttons; the arrow keys move within it.
     setTabKeyNavigation(false);
     horizontalHeader()->setFixedHeight(verticalHeader()->defaultSectionSize());
-    connect(model_, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex&, int first) {
-                if (first == 0)
-                    HideHeaderRow();
-                ScrollToNewestRowSoon();
-            });
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first) {
+        if (first == 0)
+            HideHeaderRow();
+        ScrollToNewestRowSoon();
+    });
     connect(model_, &QAbstractItemModel::rowsRemoved, this, &Grid::ScrollToNewestRowSoon);
     connect(model_, &QAbstractItemModel::modelReset, this, &Grid::HideHeaderRow);
     HideHeaderRow();

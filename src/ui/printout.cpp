@@ -16,9 +16,9 @@ namespace {
 
 constexpr int kTabColumns[] = {15, 30, 45, 60};
 
-PrintResult PrintOneCopy(LinePrinter& printer, const FieldBook& book,
-                         const QString& jobName, const QDate& date, int copy, int copies,
-                         bool endDocument, const PrintProgressFn& progress) {
+PrintResult PrintOneCopy(LinePrinter& printer, const FieldBook& book, const QString& jobName,
+                         const QDate& date, int copy, int copies, bool endDocument,
+                         const PrintProgressFn& progress) {
     printer.SetCurrentY(1);
 
     PrintProgress state;
