@@ -371,6 +371,9 @@ bool LinePrinter::Tab(int column) {
     column = std::max(column, 1);
     if (!BeginLine())
         return false;
+    // A stop past the right edge is taken on the next line, at the continuation column.
+    if (column > LineColumns())
+        column = std::min(continuation_, LineColumns());
     if (column_ > column) {
         if (!EndLine() || !BeginLine())
             return false;

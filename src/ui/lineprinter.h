@@ -89,7 +89,7 @@ class LinePrinter {
 
     static constexpr double kDefaultModelPageHeight = 6600;  // about A4 at 600 dpi, less margins
     static constexpr double kDefaultModelLineHeight = 94;    // the print font at 600 dpi
-    static constexpr int kDefaultModelLineColumns = 106;     // A4 width less margins, 10.5 pt
+    static constexpr int kDefaultModelLineColumns = 109;     // A4 width less margins, 10.5 pt
 
   private:
     bool BeginLine();
