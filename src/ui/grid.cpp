@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QContextMenuEvent>
 #include <QHelpEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -66,7 +68,75 @@ class CellDelegate : public QStyledItemDelegate {
     }
 };
 
+void StyleHeading(QHeaderView* heading) {
+    heading->setHighlightSections(false);
+    heading->setSectionsClickable(false);
+    heading->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    heading->setMinimumSectionSize(0);
+    QPalette palette = heading->palette();
+    palette.setColor(QPalette::Button, kHeadingColour);
+    palette.setColor(QPalette::Window, kHeadingColour);
+    heading->setPalette(palette);
+}
+
 }  // namespace
+
+// Column 0 drawn once more over the grid's left edge, so that the point names stay in view when
+// the readings are scrolled sideways. It shows the grid's own model and selection, and follows
+// the grid's vertical position and range exactly.
+class FrozenColumn : public QTableView {
+  public:
+    explicit FrozenColumn(Grid* grid) : QTableView(grid), grid_(grid) {
+        setModel(grid->model());
+        setSelectionModel(grid->selectionModel());
+        setItemDelegate(new CellDelegate(this));
+        setFocusPolicy(Qt::NoFocus);
+        setFrameShape(QFrame::NoFrame);
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        setSelectionMode(grid->selectionMode());
+        setWordWrap(false);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        verticalHeader()->hide();
+        verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        verticalHeader()->setDefaultSectionSize(grid->verticalHeader()->defaultSectionSize());
+        StyleHeading(horizontalHeader());
+        horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        horizontalHeader()->setFixedHeight(grid->horizontalHeader()->height());
+    }
+
+    void Follow() {
+        if (!model())
+            return;
+        for (int col = 1; col < model()->columnCount(); ++col) setColumnHidden(col, true);
+        setRowHidden(0, grid_->isRowHidden(0));
+        setColumnWidth(0, grid_->columnWidth(0));
+        QScrollBar* mine = verticalScrollBar();
+        const QScrollBar* theirs = grid_->verticalScrollBar();
+        mine->setRange(theirs->minimum(), theirs->maximum());
+        mine->setValue(theirs->value());
+    }
+
+  protected:
+    void updateGeometries() override {
+        QTableView::updateGeometries();
+        Follow();  // the range the grid has, covered strip included
+    }
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        // The grid's actions, as a click beside the names would give them.
+        QContextMenuEvent forwarded(event->reason(),
+                                    grid_->viewport()->mapFromGlobal(event->globalPos()),
+                                    event->globalPos(), event->modifiers());
+        QCoreApplication::sendEvent(grid_->viewport(), &forwarded);
+    }
+    void wheelEvent(QWheelEvent* event) override {
+        QCoreApplication::sendEvent(grid_->viewport(), event);
+    }
+
+  private:
+    Grid* grid_;
+};
 
 bool IsNumberText(QStringView text) {
     static const QRegularExpression number(
@@ -177,14 +247,7 @@ Grid::Grid(QWidget* parent) : QTableView(parent), model_(new FieldBookModel(this
     // Row 0, the column titles, is drawn by the horizontal header so that it stays in view
     // however far the book is scrolled; in the body it is hidden. The model keeps it as row 0.
     verticalHeader()->hide();
-    horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setSectionsClickable(false);
-    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    horizontalHeader()->setMinimumSectionSize(0);
-    QPalette headingPalette = horizontalHeader()->palette();
-    headingPalette.setColor(QPalette::Button, kHeadingColour);
-    headingPalette.setColor(QPalette::Window, kHeadingColour);
-    horizontalHeader()->setPalette(headingPalette);
+    StyleHeading(horizontalHeader());
     // Scrolling by pixels lets the view scroll past the last row, so that the newest row can
     // sit above a window covering the bottom of the grid.
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -198,6 +261,11 @@ Grid::Grid(QWidget* parent) : QTableView(parent), model_(new FieldBookModel(this
     // Tab leaves the table for the screen's buttons; the arrow keys move within it.
     setTabKeyNavigation(false);
     horizontalHeader()->setFixedHeight(verticalHeader()->defaultSectionSize());
+    frozen_ = new FrozenColumn(this);
+    viewport()->stackUnder(frozen_);
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_->verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, &Grid::PlaceFrozenColumn);
     connect(model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first) {
         if (first == 0)
             HideHeaderRow();
@@ -211,6 +279,19 @@ Grid::Grid(QWidget* parent) : QTableView(parent), model_(new FieldBookModel(this
 void Grid::HideHeaderRow() {
     if (model_->rowCount() > 0)
         setRowHidden(0, true);
+    PlaceFrozenColumn();
+}
+
+void Grid::PlaceFrozenColumn() {
+    if (!frozen_)
+        return;
+    frozen_->Follow();
+    frozen_->setGeometry(frameWidth(), frameWidth(), columnWidth(0),
+                         horizontalHeader()->height() + viewport()->height());
+}
+
+QTableView* Grid::FrozenNames() const {
+    return frozen_;
 }
 
 void Grid::SetCoveredHeight(std::function<int()> covered) {
@@ -238,6 +319,7 @@ void Grid::updateGeometries() {
     const int extra = content > 0 ? CoveredViewportHeight() : 0;
     bar->setRange(0, std::max(0, content - viewport()->height() + extra));
     bar->setValue(value);
+    PlaceFrozenColumn();
 }
 
 void Grid::SetBook(const FieldBook* book) {

@@ -34,6 +34,8 @@ class FieldBookModel : public QAbstractTableModel {
     QPointer<const FieldBook> book_;
 };
 
+class FrozenColumn;
+
 class Grid : public QTableView {
     Q_OBJECT
   public:
@@ -52,6 +54,8 @@ class Grid : public QTableView {
     void SetCoveredHeight(std::function<int()> covered);
     // Height in pixels of the viewport's lower part that is covered.
     int CoveredViewportHeight() const;
+    // The names column kept in view over the left edge when the grid is scrolled sideways.
+    QTableView* FrozenNames() const;
 
   protected:
     void updateGeometries() override;
@@ -59,9 +63,11 @@ class Grid : public QTableView {
   private:
     void ScrollToNewestRowSoon();
     void HideHeaderRow();
+    void PlaceFrozenColumn();
 
     FieldBookModel* model_;
     std::function<int()> covered_;
+    FrozenColumn* frozen_ = nullptr;
     bool scrollPending_ = false;
 };
 

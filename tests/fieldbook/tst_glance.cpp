@@ -108,6 +108,7 @@ class GlanceTest : public QObject {
     void viewerPathKeepsTheFileName_data();
     void viewerPathKeepsTheFileName();
     void cutNameShowsInFullAsTooltip();
+    void namesStayInViewWhenScrolledSideways();
 };
 
 void GlanceTest::newestRowAboveTheEntryScreen_data() {
@@ -361,6 +362,38 @@ void GlanceTest::cutNameShowsInFullAsTooltip() {
     QCOMPARE(tipAt(2, 0), QString());  // fits: no tooltip
     QCOMPARE(tipAt(1, 0), longName);   // cut short in its column: shown whole as a tooltip
     QToolTip::hideText();
+}
+
+void GlanceTest::namesStayInViewWhenScrolledSideways() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sideways.ldb"));
+    QStringList rows{"|BS|IH|FS|GH", "BM|1.500|101.500||100.000"};
+    for (int i = 0; i < 40; ++i) rows << QStringLiteral("P%1|||1.200|100.300").arg(i);
+    QVERIFY(WriteLdb(path, rows));
+    Session s;
+    Form8* viewer = OpenInViewer(s, path);
+    QVERIFY(viewer);
+    QVERIFY(QTest::qWaitForWindowExposed(viewer));
+    Grid& grid = viewer->Grid1();
+    QScrollBar* sideways = grid.horizontalScrollBar();
+    QVERIFY(sideways->maximum() > 0);
+    sideways->setValue(sideways->maximum());
+    for (int down : {0, 200, grid.verticalScrollBar()->maximum()}) {
+        grid.verticalScrollBar()->setValue(down);
+        const QTableView* names = grid.FrozenNames();
+        QVERIFY(names->isVisible());
+        QCOMPARE(names->geometry().topLeft(), QPoint(grid.frameWidth(), grid.frameWidth()));
+        QCOMPARE(names->columnWidth(0), grid.columnWidth(0));
+        // Beside each row the grid shows stands that row's name, whole.
+        for (int y : {5, grid.viewport()->height() / 2}) {
+            const QModelIndex name = names->indexAt(QPoint(5, y));
+            const QModelIndex reading = grid.indexAt(QPoint(grid.viewport()->width() - 5, y));
+            QVERIFY(reading.isValid());
+            QCOMPARE(name.column(), 0);
+            QCOMPARE(name.row(), reading.row());
+            QCOMPARE(names->visualRect(name).left(), 0);
+        }
+    }
 }
 
 QTEST_MAIN(GlanceTest)
