@@ -6,7 +6,6 @@
 #include <QHelpEvent>
 #include <QWheelEvent>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QToolTip>
@@ -138,11 +137,6 @@ class FrozenColumn : public QTableView {
     Grid* grid_;
 };
 
-bool IsNumberText(QStringView text) {
-    static const QRegularExpression number(
-        QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$)"));
-    return number.match(text.toString()).hasMatch();
-}
 
 FieldBookModel::FieldBookModel(QObject* parent) : QAbstractTableModel(parent) {}
 

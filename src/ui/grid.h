@@ -71,7 +71,5 @@ class Grid : public QTableView {
     bool scrollPending_ = false;
 };
 
-// True when a cell's text is a plain decimal number ("99.250", "-0.5", "1E+15").
-bool IsNumberText(QStringView text);
 
 }  // namespace kovanta

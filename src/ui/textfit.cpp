@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QStyle>
+#include <QToolTip>
 #include <cmath>
 
 namespace kovanta {
@@ -16,7 +19,13 @@ bool Fits(const QFont& font, const QString& text, int width) {
 
 }  // namespace
 
-QFont FontFitting(const QFont& font, const QString& text, int width) {
+bool IsNumberText(QStringView text) {
+    static const QRegularExpression number(
+        QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$)"));
+    return number.match(text.toString()).hasMatch();
+}
+
+QFont FontFitting(const QFont& font, const QString& text, int width, qreal minPoints) {
     if (text.isEmpty() || Fits(font, text, width))
         return font;
     QFont fitted = font;
@@ -31,12 +40,14 @@ QFont FontFitting(const QFont& font, const QString& text, int width) {
     fitted.setStretch(kMinStretch);
     qreal points = fitted.pointSizeF() > 0 ? fitted.pointSizeF() : 9;
     const qreal condensed = QFontMetricsF(fitted).horizontalAdvance(text);
-    points = std::floor(points * width / condensed * 4) / 4;
-    for (; points > 1; points -= 0.25) {
+    const qreal least = std::max<qreal>(1, minPoints);
+    points = std::max(least, std::floor(points * width / condensed * 4) / 4);
+    for (; points >= least; points -= 0.25) {
         fitted.setPointSizeF(points);
         if (Fits(fitted, text, width))
             return fitted;
     }
+    fitted.setPointSizeF(least);
     return fitted;
 }
 
@@ -62,19 +73,42 @@ void FittingLabel::SetPathMode(bool on) {
     update();
 }
 
+qreal FittingLabel::LeastPoints(const QString& shown) const {
+    return IsNumberText(shown) ? 0 : font().pointSizeF() * kMinTextScale;
+}
+
 QString FittingLabel::DisplayedText() const {
+    const int width = contentsRect().width();
     if (pathMode_)
-        return ElidedPath(text(), fontMetrics(), contentsRect().width());
-    return text();
+        return ElidedPath(text(), fontMetrics(), width);
+    if (IsNumberText(text()))
+        return text();
+    const QFont least = FontFitting(font(), text(), width, LeastPoints(text()));
+    return QFontMetrics(least).elidedText(text(), Qt::ElideRight, width);
 }
 
 QFont FittingLabel::DisplayedFont() const {
-    return FontFitting(font(), DisplayedText(), contentsRect().width());
+    const QString shown = DisplayedText();
+    if (pathMode_)
+        return font();
+    return FontFitting(font(), shown, contentsRect().width(), LeastPoints(shown));
+}
+
+bool FittingLabel::event(QEvent* event) {
+    // A text cut short shows whole as the tooltip, unless the screen gave one of its own.
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        if (DisplayedText() != text())
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text(), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QLabel::event(event);
 }
 
 void FittingLabel::paintEvent(QPaintEvent* event) {
     const QString shown = DisplayedText();
-    const QFont shownFont = FontFitting(font(), shown, contentsRect().width());
+    const QFont shownFont = DisplayedFont();
     if (shown == text() && shownFont == font()) {
         QLabel::paintEvent(event);
         return;

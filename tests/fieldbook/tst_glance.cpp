@@ -103,6 +103,8 @@ class GlanceTest : public QObject {
     void numbersAlignRightTextsLeft();
     void echoShowsEveryDigit_data();
     void echoShowsEveryDigit();
+    void longJobNameCutReadably_data();
+    void longJobNameCutReadably();
     void fittingFont_data();
     void fittingFont();
     void viewerPathKeepsTheFileName_data();
@@ -277,6 +279,45 @@ void GlanceTest::echoShowsEveryDigit() {
         QVERIFY(shown.stretch() < 100 || shown.pointSizeF() < label->font().pointSizeF());
     // Never smaller than a readable size.
     QVERIFY(shown.pointSizeF() >= 0.6 * label->font().pointSizeF());
+}
+
+void GlanceTest::longJobNameCutReadably_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("short, as designed") << "river-2026" << false;
+    QTest::newRow("31 characters, whole") << "river-levelling-kushiro-2026-12" << false;
+    QTest::newRow("200 characters, cut")
+        << QString("river-levelling-kushiro-").repeated(9).left(200) << true;
+}
+
+void GlanceTest::longJobNameCutReadably() {
+    // A job name is words, not a reading: it keeps a readable size and is cut with "…", whole in
+    // the tooltip.
+    QFETCH(QString, name);
+    QFETCH(bool, cut);
+    Session s;
+    StartJob(s.program, name);
+    Flush();
+    Form* book = s.program.Loaded(ScreenId::Form7);
+    QVERIFY(QTest::qWaitForWindowExposed(book));
+    auto* label = book->Control<FittingLabel>("Label3");
+    QCOMPARE(label->text(), name);
+    const QFont shown = label->DisplayedFont();
+    QVERIFY(shown.pointSizeF() >= kMinTextScale * label->font().pointSizeF());
+    const QString text = label->DisplayedText();
+    QVERIFY(QFontMetricsF(shown).horizontalAdvance(text) <= label->contentsRect().width());
+    QCOMPARE(text != name, cut);
+    QToolTip::hideText();
+    QHelpEvent help(QEvent::ToolTip, label->rect().center(),
+                    label->mapToGlobal(label->rect().center()));
+    QCoreApplication::sendEvent(label, &help);
+    if (cut) {
+        QVERIFY(text.endsWith(QStringLiteral("…")));
+        QVERIFY(name.startsWith(text.chopped(1)));
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), name);
+    }
+    QToolTip::hideText();
 }
 
 void GlanceTest::fittingFont_data() {
