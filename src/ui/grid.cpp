@@ -1,14 +1,16 @@
 #include "ui/grid.h"
 
 #include <QApplication>
-#include <QHeaderView>
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QHelpEvent>
-#include <QWheelEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QToolTip>
+#include <QWheelEvent>
 #include <climits>
 
 #include "ui/screendef.h"
@@ -35,7 +37,7 @@ class CellDelegate : public QStyledItemDelegate {
                const QModelIndex& index) const override {
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
-        if (IsNumberText(opt.text))
+        if (opt.fontMetrics.horizontalAdvance(opt.text) > TextWidth(opt) && IsNumberText(opt.text))
             opt.font = FontFitting(opt.font, opt.text, TextWidth(opt));
         const QWidget* widget = option.widget;
         QStyle* style = widget ? widget->style() : QApplication::style();
@@ -80,63 +82,45 @@ void StyleHeading(QHeaderView* heading) {
 
 }  // namespace
 
-// Column 0 drawn once more over the grid's left edge, so that the point names stay in view when
-// the readings are scrolled sideways. It shows the grid's own model and selection, and follows
-// the grid's vertical position and range exactly.
-class FrozenColumn : public QTableView {
+// Column 0 drawn again over the grid's left edge while the grid is scrolled sideways, so that
+// the point names stay in view. It paints only the rows the grid shows (no second view follows
+// the model, so appending costs what it did); clicks, the menu and tooltips are the grid's.
+class FrozenNames : public QWidget {
   public:
-    explicit FrozenColumn(Grid* grid) : QTableView(grid), grid_(grid) {
-        setModel(grid->model());
-        setSelectionModel(grid->selectionModel());
-        setItemDelegate(new CellDelegate(this));
+    explicit FrozenNames(Grid* grid) : QWidget(grid), grid_(grid) {
         setFocusPolicy(Qt::NoFocus);
-        setFrameShape(QFrame::NoFrame);
-        setEditTriggers(QAbstractItemView::NoEditTriggers);
-        setSelectionMode(grid->selectionMode());
-        setWordWrap(false);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-        verticalHeader()->hide();
-        verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        verticalHeader()->setDefaultSectionSize(grid->verticalHeader()->defaultSectionSize());
-        StyleHeading(horizontalHeader());
-        horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        horizontalHeader()->setFixedHeight(grid->horizontalHeader()->height());
-    }
-
-    void Follow() {
-        if (!model())
-            return;
-        for (int col = 1; col < model()->columnCount(); ++col) setColumnHidden(col, true);
-        setRowHidden(0, grid_->isRowHidden(0));
-        setColumnWidth(0, grid_->columnWidth(0));
-        QScrollBar* mine = verticalScrollBar();
-        const QScrollBar* theirs = grid_->verticalScrollBar();
-        mine->setRange(theirs->minimum(), theirs->maximum());
-        mine->setValue(theirs->value());
+        setMouseTracking(false);
     }
 
   protected:
-    void updateGeometries() override {
-        QTableView::updateGeometries();
-        Follow();  // the range the grid has, covered strip included
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        grid_->PaintNames(painter);
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        grid_->SelectNameAt(event->position().toPoint().y() - grid_->horizontalHeader()->height());
     }
     void contextMenuEvent(QContextMenuEvent* event) override {
-        // The grid's actions, as a click beside the names would give them.
-        QContextMenuEvent forwarded(event->reason(),
-                                    grid_->viewport()->mapFromGlobal(event->globalPos()),
-                                    event->globalPos(), event->modifiers());
+        const QPoint at = grid_->viewport()->mapFromGlobal(event->globalPos());
+        QContextMenuEvent forwarded(event->reason(), at, event->globalPos(), event->modifiers());
         QCoreApplication::sendEvent(grid_->viewport(), &forwarded);
     }
     void wheelEvent(QWheelEvent* event) override {
-        QCoreApplication::sendEvent(grid_->viewport(), event);
+        QCoreApplication::sendEvent(grid_->verticalScrollBar(), event);
+    }
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::ToolTip) {
+            auto* help = static_cast<QHelpEvent*>(event);
+            grid_->ShowNameToolTip(help->pos().y() - grid_->horizontalHeader()->height(),
+                                   help->globalPos());
+            return true;
+        }
+        return QWidget::event(event);
     }
 
   private:
     Grid* grid_;
 };
-
 
 FieldBookModel::FieldBookModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -255,11 +239,21 @@ Grid::Grid(QWidget* parent) : QTableView(parent), model_(new FieldBookModel(this
     // Tab leaves the table for the screen's buttons; the arrow keys move within it.
     setTabKeyNavigation(false);
     horizontalHeader()->setFixedHeight(verticalHeader()->defaultSectionSize());
-    frozen_ = new FrozenColumn(this);
-    viewport()->stackUnder(frozen_);
-    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_->verticalScrollBar(),
-            &QAbstractSlider::setValue);
+    frozen_ = new FrozenNames(this);
+    frozen_->hide();
+    const auto repaintNames = [this] {
+        if (frozen_->isVisible())
+            frozen_->update();
+    };
+    connect(horizontalScrollBar(), &QAbstractSlider::valueChanged, this, &Grid::PlaceFrozenColumn);
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this, repaintNames);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &Grid::PlaceFrozenColumn);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, repaintNames);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, repaintNames);
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(model_, signal, this, repaintNames);
+    connect(model_, &QAbstractItemModel::modelReset, this, repaintNames);
+    connect(model_, &QAbstractItemModel::headerDataChanged, this, repaintNames);
     connect(model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first) {
         if (first == 0)
             HideHeaderRow();
@@ -279,13 +273,90 @@ void Grid::HideHeaderRow() {
 void Grid::PlaceFrozenColumn() {
     if (!frozen_)
         return;
-    frozen_->Follow();
-    frozen_->setGeometry(frameWidth(), frameWidth(), columnWidth(0),
-                         horizontalHeader()->height() + viewport()->height());
+    // Only needed while column 0 is not wholly in its place.
+    const bool needed = horizontalScrollBar()->value() > 0 && columnWidth(0) > 0;
+    if (needed) {
+        frozen_->setGeometry(frameWidth(), frameWidth(), columnWidth(0),
+                             horizontalHeader()->height() + viewport()->height());
+        frozen_->raise();
+        frozen_->update();
+    }
+    frozen_->setVisible(needed);
 }
 
-QTableView* Grid::FrozenNames() const {
+QWidget* Grid::FrozenNamesWidget() const {
     return frozen_;
+}
+
+void Grid::PaintNames(QPainter& painter) {
+    const int width = columnWidth(0);
+    const int top = horizontalHeader()->height();
+
+    QStyleOptionHeader heading;
+    heading.initFrom(horizontalHeader());
+    heading.rect = QRect(0, 0, width, top);
+    heading.section = 0;
+    heading.orientation = Qt::Horizontal;
+    heading.position = QStyleOptionHeader::Beginning;
+    heading.text = model_->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString();
+    heading.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    heading.state |= QStyle::State_Raised | QStyle::State_Horizontal;
+    horizontalHeader()->style()->drawControl(QStyle::CE_Header, &heading, &painter,
+                                             horizontalHeader());
+
+    painter.save();
+    painter.setClipRect(QRect(0, top, width, viewport()->height()));
+    painter.translate(0, top);
+    painter.fillRect(QRect(0, 0, width, viewport()->height()),
+                     viewport()->palette().brush(viewport()->backgroundRole()));
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QColor lineColour = QColor::fromRgba(
+        static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    const int first = std::max(0, rowAt(0));
+    int last = rowAt(viewport()->height() - 1);
+    if (last < 0)
+        last = model_->rowCount() - 1;
+    for (int row = first; row <= last; ++row) {
+        if (isRowHidden(row))
+            continue;
+        const QModelIndex index = model_->index(row, 0);
+        QStyleOptionViewItem cell = option;
+        cell.rect = QRect(0, rowViewportPosition(row), width - 1, rowHeight(row) - 1);
+        if (selectionModel()->isSelected(index))
+            cell.state |= QStyle::State_Selected;
+        if (index == currentIndex() && hasFocus())
+            cell.state |= QStyle::State_HasFocus;
+        itemDelegate()->paint(&painter, cell, index);
+        painter.setPen(lineColour);
+        painter.drawLine(0, cell.rect.bottom() + 1, width - 1, cell.rect.bottom() + 1);
+    }
+    painter.setPen(lineColour);
+    painter.drawLine(width - 1, 0, width - 1, viewport()->height());
+    painter.restore();
+}
+
+void Grid::SelectNameAt(int y) {
+    const int row = rowAt(y);
+    if (row < 0)
+        return;
+    setFocus(Qt::MouseFocusReason);
+    // Without scrolling: the names are in view already.
+    selectionModel()->setCurrentIndex(model_->index(row, 0), QItemSelectionModel::ClearAndSelect);
+}
+
+void Grid::ShowNameToolTip(int y, const QPoint& globalPos) {
+    const int row = rowAt(y);
+    const QModelIndex index = row >= 0 ? model_->index(row, 0) : QModelIndex();
+    const QString name = index.data().toString();
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const int room = columnWidth(0) -
+                     2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    if (index.isValid() && QFontMetrics(option.font).horizontalAdvance(name) > room)
+        QToolTip::showText(globalPos, name, frozen_);
+    else
+        QToolTip::hideText();
 }
 
 void Grid::SetCoveredHeight(std::function<int()> covered) {

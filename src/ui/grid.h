@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QPointer>
+#include <QPainter>
 #include <QTableView>
 #include <functional>
 
@@ -34,7 +35,7 @@ class FieldBookModel : public QAbstractTableModel {
     QPointer<const FieldBook> book_;
 };
 
-class FrozenColumn;
+class FrozenNames;
 
 class Grid : public QTableView {
     Q_OBJECT
@@ -54,8 +55,11 @@ class Grid : public QTableView {
     void SetCoveredHeight(std::function<int()> covered);
     // Height in pixels of the viewport's lower part that is covered.
     int CoveredViewportHeight() const;
-    // The names column kept in view over the left edge when the grid is scrolled sideways.
-    QTableView* FrozenNames() const;
+    // The names column kept in view over the left edge while the grid is scrolled sideways.
+    QWidget* FrozenNamesWidget() const;
+    void PaintNames(QPainter& painter);
+    void SelectNameAt(int viewportY);
+    void ShowNameToolTip(int viewportY, const QPoint& globalPos);
 
   protected:
     void updateGeometries() override;
@@ -67,7 +71,7 @@ class Grid : public QTableView {
 
     FieldBookModel* model_;
     std::function<int()> covered_;
-    FrozenColumn* frozen_ = nullptr;
+    FrozenNames* frozen_ = nullptr;
     bool scrollPending_ = false;
 };
 

@@ -408,7 +408,7 @@ void GlanceTest::cutNameShowsInFullAsTooltip() {
 void GlanceTest::namesStayInViewWhenScrolledSideways() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sideways.ldb"));
-    QStringList rows{"|BS|IH|FS|GH", "BM|1.500|101.500||100.000"};
+    QStringList rows{"PT|BS|IH|FS|GH", "BM|1.500|101.500||100.000"};
     for (int i = 0; i < 40; ++i) rows << QStringLiteral("P%1|||1.200|100.300").arg(i);
     QVERIFY(WriteLdb(path, rows));
     Session s;
@@ -418,22 +418,24 @@ void GlanceTest::namesStayInViewWhenScrolledSideways() {
     Grid& grid = viewer->Grid1();
     QScrollBar* sideways = grid.horizontalScrollBar();
     QVERIFY(sideways->maximum() > 0);
-    sideways->setValue(sideways->maximum());
+    QWidget* names = grid.FrozenNamesWidget();
+    // The names column as the grid draws it in its place, below the titles.
+    const int top = grid.horizontalHeader()->height();
+    const QRect column(grid.frameWidth(), grid.frameWidth() + top, grid.columnWidth(0),
+                       grid.viewport()->height());
     for (int down : {0, 200, grid.verticalScrollBar()->maximum()}) {
+        sideways->setValue(0);
         grid.verticalScrollBar()->setValue(down);
-        const QTableView* names = grid.FrozenNames();
+        QVERIFY(!names->isVisible());  // nothing over the grid while column 0 is in place
+        const QImage inPlace = grid.grab(column).toImage();
+        sideways->setValue(sideways->maximum());
         QVERIFY(names->isVisible());
         QCOMPARE(names->geometry().topLeft(), QPoint(grid.frameWidth(), grid.frameWidth()));
-        QCOMPARE(names->columnWidth(0), grid.columnWidth(0));
-        // Beside each row the grid shows stands that row's name, whole.
-        for (int y : {5, grid.viewport()->height() / 2}) {
-            const QModelIndex name = names->indexAt(QPoint(5, y));
-            const QModelIndex reading = grid.indexAt(QPoint(grid.viewport()->width() - 5, y));
-            QVERIFY(reading.isValid());
-            QCOMPARE(name.column(), 0);
-            QCOMPARE(name.row(), reading.row());
-            QCOMPARE(names->visualRect(name).left(), 0);
-        }
+        QCOMPARE(names->width(), grid.columnWidth(0));
+        // The same names beside the same rows, drawn the same.
+        const QImage kept =
+            names->grab(QRect(0, top, grid.columnWidth(0), grid.viewport()->height())).toImage();
+        QCOMPARE(kept, inPlace);
     }
 }
 
