@@ -3,8 +3,8 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <QPointer>
 #include <QPainter>
+#include <QPointer>
 #include <QTableView>
 #include <functional>
 
@@ -57,23 +57,24 @@ class Grid : public QTableView {
     int CoveredViewportHeight() const;
     // The names column kept in view over the left edge while the grid is scrolled sideways.
     QWidget* FrozenNamesWidget() const;
-    void PaintNames(QPainter& painter);
-    void SelectNameAt(int viewportY);
-    void ShowNameToolTip(int viewportY, const QPoint& globalPos);
 
   protected:
     void updateGeometries() override;
 
   private:
+    friend class FrozenNames;
     void ScrollToNewestRowSoon();
     void HideHeaderRow();
     void PlaceFrozenColumn();
+    // For the names overlay: what it draws and what a click or a hover on it means.
+    void PaintNames(QPainter& painter);
+    void SelectNameAt(int viewportY);
+    void ShowNameToolTip(int viewportY, const QPoint& globalPos);
 
     FieldBookModel* model_;
     std::function<int()> covered_;
     FrozenNames* frozen_ = nullptr;
     bool scrollPending_ = false;
 };
-
 
 }  // namespace kovanta
