@@ -89,7 +89,6 @@ class FrozenNames : public QWidget {
   public:
     explicit FrozenNames(Grid* grid) : QWidget(grid), grid_(grid) {
         setFocusPolicy(Qt::NoFocus);
-        setMouseTracking(false);
     }
 
   protected:
