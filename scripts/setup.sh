@@ -9,8 +9,10 @@ shift || true
 packages=(
   # build
   cmake ninja-build g++ ccache pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-  # run time: Qt platform plugins, the Japanese faces the screens use
-  qt6-qpa-plugins fonts-ipafont-gothic fonts-ipafont-mincho libc-bin
+  # run time: Qt platform plugins, the Japanese faces the screens use, Qt's translations
+  qt6-qpa-plugins fonts-ipafont-gothic fonts-ipafont-mincho libc-bin qt6-translations-l10n
+  # the Japanese locale the translation test runs under
+  locales
   # tests and the screen/print checks
   xvfb xauth xdotool imagemagick poppler-utils
   # fuzz targets (libFuzzer comes with clang's runtime libraries)
@@ -33,6 +35,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The dialogs are tested under a Japanese desktop; generate its locale once if it is missing.
+if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf-\?8'; then
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  $sudo localedef -i ja_JP -c -f UTF-8 -A /usr/share/locale/locale.alias ja_JP.UTF-8
 fi
 
 # ccache keeps a rebuild after a switch of branch or a fresh clone short; paths below the

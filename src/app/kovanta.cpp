@@ -6,6 +6,7 @@
 #include "app/commands.h"
 #include "core/journal.h"
 #include "screens/program.h"
+#include "ui/translations.h"
 
 namespace kovanta {
 
@@ -17,6 +18,7 @@ int RunKovanta(int argc, char* argv[]) {
     }
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    InstallQtTranslations();
     Program program;
     program.EnableRecovery(JournalFolder());
     QObject::connect(

@@ -67,6 +67,13 @@ const ScreenDef& Form1Definition() {
 Form1::Form1(Program& program) : Form(program, kId, Form1Definition()) {
     connect(Control<QTimer>("Timer2"), &QTimer::timeout, this, &Form1::Blink);
     connect(Control<QTimer>("Timer1"), &QTimer::timeout, this, &Form1::HandOver);
+    // A coarse timer may fire up to 5% early; the blink and the hand-over must never come
+    // before their time. The type takes effect when a timer is started.
+    for (const char* name : {"Timer2", "Timer1"}) {
+        auto* timer = Control<QTimer>(name);
+        timer->setTimerType(Qt::PreciseTimer);
+        timer->start();
+    }
 }
 
 void Form1::Blink() {

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 #include "core/conversions.h"
 #include "ui/printbutton.h"
@@ -12,6 +14,9 @@
 #include "ui/grid.h"
 #include "screens/program.h"
 #include "screens/definitions.h"
+#include "screens/form2.h"
+#include "screens/form3.h"
+#include "screens/form4.h"
 
 namespace kovanta {
 
@@ -65,6 +70,15 @@ constexpr ScreenDef kForm7 = {
     .controls = kForm7Controls,
 };
 
+// A control's place on the desktop, in twips, as the definitions put its screen and it.
+QRect DefinedPlace(const ScreenDef& screen, const char* control) {
+    for (const ControlDef& c : screen.controls) {
+        if (std::string_view(c.name) == control)
+            return QRect(screen.left + c.left, screen.top + c.top, c.width, c.height);
+    }
+    return {};
+}
+
 }  // namespace
 
 const ScreenDef& Form7Definition() {
@@ -88,7 +102,26 @@ void Form7::Load() {
     Control<QLabel>("Label3")->setText(p.JobName);
     p.Book().AppendHeader();
     grid.SetBook(&p.Book());
+    grid.SetCoveredHeight([this] { return CoveredGridHeight(); });
     AddBookActions(*this, grid, p, p.Book());
+}
+
+int Form7::CoveredGridHeight() const {
+    // The entry screens open over the lower part of the field book; the newest row belongs
+    // above the one in front.
+    const QRect grid = DefinedPlace(kForm7, "Grid1");
+    int covered = 0;
+    for (const auto& [id, def] : {std::pair{ScreenId::Form2, &Form2Definition()},
+                                  std::pair{ScreenId::Form3, &Form3Definition()},
+                                  std::pair{ScreenId::Form4, &Form4Definition()}}) {
+        const QWidget* entry = program().Loaded(id);
+        if (!entry || !entry->isVisible())
+            continue;
+        const QRect over = grid.intersected(QRect(def->left, def->top, def->width, def->height));
+        if (!over.isEmpty() && over.bottom() == grid.bottom())
+            covered = std::max(covered, grid.bottom() + 1 - over.top());
+    }
+    return TwipsToPixels(covered);
 }
 
 void Form7::Undo() {

@@ -20,6 +20,9 @@ public:
     // BACK→ on the finish screen: the buttons come back for entry.
     void RestoreEntering();
     Grid& Grid1() const;
+    // Pixels at the bottom of Grid1 that the entry screen in front covers, by the screens'
+    // defined places; 0 with none in front.
+    int CoveredGridHeight() const;
 };
 
 const ScreenDef& Form7Definition();

@@ -8,6 +8,7 @@
 #include "ui/commondialog.h"
 #include "screens/bookactions.h"
 #include "ui/grid.h"
+#include "ui/textfit.h"
 #include "screens/program.h"
 #include "screens/definitions.h"
 
@@ -76,7 +77,11 @@ Form8::Form8(Program& program) : Form(program, kId, Form8Definition()) {
 Grid& Form8::Grid1() const { return *Control<Grid>("Grid1"); }
 
 void Form8::Load() {
-    Control<QLabel>("Label3")->setText(program().JobName);
+    // A deep folder must not push the file name out of the label.
+    auto* path = Control<FittingLabel>("Label3");
+    path->setText(program().JobName);
+    path->SetPathMode(true);
+    path->setToolTip(program().JobName);
     for (int col = 1; col <= 4; ++col) Grid1().SetColumnWidthTwips(col, 1200);
     Grid1().SetBook(&program().ViewerBook());
     AddBookActions(*this, Grid1(), program(), program().ViewerBook());

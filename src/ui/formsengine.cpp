@@ -23,6 +23,7 @@
 
 #include "ui/commondialog.h"
 #include "ui/grid.h"
+#include "ui/textfit.h"
 
 namespace kovanta {
 
@@ -123,8 +124,8 @@ QWidget* ContainerFor(QWidget& window, const ControlDef& c) {
     return &window;
 }
 
-QLabel* MakeLabel(QWidget* parent, const ControlDef& c, const QFont& font) {
-    auto* label = new QLabel(QString::fromUtf8(c.text ? c.text : ""), parent);
+FittingLabel* MakeLabel(QWidget* parent, const ControlDef& c, const QFont& font) {
+    auto* label = new FittingLabel(QString::fromUtf8(c.text ? c.text : ""), parent);
     label->setFont(ToFont(c.font, font));
     label->setAlignment((c.align == Align::Centre ? Qt::AlignHCenter : Qt::AlignLeft) |
                         Qt::AlignTop);

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QPainter>
 #include <QPointer>
 #include <QTableView>
+#include <functional>
 
 #include "core/fieldbook.h"
 
@@ -22,6 +24,8 @@ class FieldBookModel : public QAbstractTableModel {
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    // Row 0 of the book, the column titles, drawn by the view's fixed header.
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
   private:
@@ -30,6 +34,8 @@ class FieldBookModel : public QAbstractTableModel {
 
     QPointer<const FieldBook> book_;
 };
+
+class FrozenNames;
 
 class Grid : public QTableView {
     Q_OBJECT
@@ -47,10 +53,30 @@ class Grid : public QTableView {
     void SetColumnWidthTwips(int col, int twips);
     int ColumnWidthTwips(int col) const;
 
+    // Pixels at the bottom of the grid that another window covers (an entry screen in front of
+    // the field book); the newest row is kept just above them. Asked when the grid scrolls.
+    void SetCoveredHeight(std::function<int()> covered);
+    // Height in pixels of the viewport's lower part that is covered.
+    int CoveredViewportHeight() const;
+    // The names column kept in view over the left edge while the grid is scrolled sideways.
+    QWidget* FrozenNamesWidget() const;
+
+  protected:
+    void updateGeometries() override;
+
   private:
+    friend class FrozenNames;
     void ScrollToNewestRowSoon();
+    void HideHeaderRow();
+    void PlaceFrozenColumn();
+    // For the names overlay: what it draws and what a click or a hover on it means.
+    void PaintNames(QPainter& painter);
+    void SelectNameAt(int viewportY);
+    void ShowNameToolTip(int viewportY, const QPoint& globalPos);
 
     FieldBookModel* model_;
+    std::function<int()> covered_;
+    FrozenNames* frozen_ = nullptr;
     bool scrollPending_ = false;
 };
 

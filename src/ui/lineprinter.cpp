@@ -234,9 +234,30 @@ QFont LinePrinter::PrintFont() {
     return font;
 }
 
-void LinePrinter::SetModelGeometry(double pageHeight, double lineHeight) {
+void LinePrinter::SetModelGeometry(double pageHeight, double lineHeight, int lineColumns) {
     modelPageHeight_ = pageHeight;
     modelLineHeight_ = lineHeight;
+    modelLineColumns_ = std::max(lineColumns, 1);
+}
+
+int LinePrinter::LineColumns() const {
+    if (!device_)
+        return modelLineColumns_;
+    // The device's width is its printable area; the dialog may change paper or resolution up to
+    // the start of a document, so it is read afresh.
+    const double column =
+        DrawsOnDevice() ? columnWidth_ : QFontMetricsF(font_, device_).averageCharWidth();
+    if (column <= 0)
+        return 1;
+    return std::max(1, int(device_->width() / column));
+}
+
+bool LinePrinter::WritesFile() const {
+    if (!device_)
+        return false;
+    if (!printer_)
+        return true;  // a QPdfWriter
+    return printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty();
 }
 
 void LinePrinter::BeginDocument() {
@@ -304,7 +325,40 @@ bool LinePrinter::Print(QStringView item) {
         return false;
     if (item.isEmpty())
         return true;
-    const QString text = Printable(item);
+    QString text = Printable(item);
+    const int lineColumns = LineColumns();
+    const int continuation = std::min(continuation_, lineColumns);
+    // Whatever passes the right edge goes on at the continuation column of the next line; a
+    // character is never split, and each line takes at least one so the loop always ends.
+    while (column_ - 1 + TextColumns(text) > lineColumns) {
+        qsizetype cut = 0;
+        int used = column_ - 1;
+        while (cut < text.size()) {
+            const bool pair = text[cut].isHighSurrogate() && cut + 1 < text.size() &&
+                              text[cut + 1].isLowSurrogate();
+            const char32_t c = pair ? QChar::surrogateToUcs4(text[cut], text[cut + 1])
+                                    : char32_t(text[cut].unicode());
+            if (used + CharColumns(c) > lineColumns)
+                break;
+            used += CharColumns(c);
+            cut += pair ? 2 : 1;
+        }
+        if (cut == 0 && column_ <= continuation)
+            cut = text[0].isHighSurrogate() && text.size() > 1 ? 2 : 1;
+        if (!PrintPart(text.left(cut)) || !EndLine() || !Tab(continuation))
+            return false;
+        text.remove(0, cut);
+        if (text.isEmpty())
+            return true;
+    }
+    return PrintPart(text);
+}
+
+bool LinePrinter::PrintPart(const QString& text) {
+    if (!BeginLine())
+        return false;
+    if (text.isEmpty())
+        return true;
     if (DrawsOnDevice() && !text.trimmed().isEmpty())
         painter_.drawText(QPointF((column_ - 1) * columnWidth_, y_ + ascent_), text);
     if (keepModel_)
@@ -317,6 +371,9 @@ bool LinePrinter::Tab(int column) {
     column = std::max(column, 1);
     if (!BeginLine())
         return false;
+    // A stop past the right edge is taken on the next line, at the continuation column.
+    if (column > LineColumns())
+        column = std::min(continuation_, LineColumns());
     if (column_ > column) {
         if (!EndLine() || !BeginLine())
             return false;
@@ -335,6 +392,18 @@ void LinePrinter::FinishLine() {
     column_ = 1;
     y_ += lineHeight_;
     ++linesOnPage_;
+}
+
+bool LinePrinter::PageBreak() {
+    if (!docOpen_)
+        return true;
+    if (failed_)
+        return false;
+    if (lineOpen_)
+        FinishLine();
+    if (linesOnPage_ > 0)
+        NewPage();
+    return !failed_;
 }
 
 bool LinePrinter::EndLine() {

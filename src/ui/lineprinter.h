@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <algorithm>
 
 class QPagedPaintDevice;
 class QPrinter;
@@ -46,11 +47,23 @@ class LinePrinter {
     // Column the next item starts at, 1 being the left edge of the printable area.
     int Column() const { return column_; }
 
+    // Columns a line holds within the printable area's width. An item that would go past it
+    // goes on at the continuation column of the next line: nothing is printed off the page.
+    int LineColumns() const;
+    void SetContinuationColumn(int column) { continuation_ = std::max(column, 1); }
+    int ContinuationColumn() const { return continuation_; }
+
+    // True when the output is a file (PDF): one file holds one document, so copies must share it.
+    bool WritesFile() const;
+
     // The first output of a document begins it. These return false once the document has
     // failed (the device could not be started or refused a page); output is then dropped.
     bool Print(QStringView item);
     bool Tab(int column);
     bool EndLine();
+    // Ends the open line and goes on at the top of a new page of the same document (nothing
+    // happens on a page still empty).
+    bool PageBreak();
     // Ends the document and hands it to the device. Returns false, and aborts the document
     // instead, when it has failed. With nothing printed there is no document and nothing to end.
     bool EndDoc();
@@ -69,15 +82,18 @@ class LinePrinter {
     void SetKeepModel(bool keep) { keepModel_ = keep; }
     bool KeepsModel() const { return keepModel_; }
     // Page geometry of model-only printing, in dots.
-    void SetModelGeometry(double pageHeight, double lineHeight);
+    void SetModelGeometry(double pageHeight, double lineHeight,
+                          int lineColumns = kDefaultModelLineColumns);
     const QList<Document>& Documents() const { return documents_; }
     void ClearModel() { documents_.clear(); }
 
     static constexpr double kDefaultModelPageHeight = 6600;  // about A4 at 600 dpi, less margins
     static constexpr double kDefaultModelLineHeight = 94;    // the print font at 600 dpi
+    static constexpr int kDefaultModelLineColumns = 109;     // A4 width less margins, 10.5 pt
 
   private:
     bool BeginLine();
+    bool PrintPart(const QString& text);
     void BeginDocument();
     void NewPage();
     void FinishLine();
@@ -92,6 +108,8 @@ class LinePrinter {
 
     double modelPageHeight_ = kDefaultModelPageHeight;
     double modelLineHeight_ = kDefaultModelLineHeight;
+    int modelLineColumns_ = kDefaultModelLineColumns;
+    int continuation_ = 1;
     double pageHeight_ = kDefaultModelPageHeight;
     double lineHeight_ = kDefaultModelLineHeight;
     double columnWidth_ = 0;

@@ -1,4 +1,5 @@
-// PRINT on the field book and on the viewer: the printer dialog, then one document per copy.
+// PRINT on the field book and on the viewer: the printer dialog, then one document per copy
+// (one document holding every copy when the output is a file).
 #pragma once
 
 #include <QString>

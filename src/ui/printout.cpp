@@ -16,8 +16,8 @@ namespace {
 
 constexpr int kTabColumns[] = {15, 30, 45, 60};
 
-PrintResult PrintOneCopy(LinePrinter& printer, const FieldBook& book,
-                         const QString& jobName, const QDate& date, int copy, int copies,
+PrintResult PrintOneCopy(LinePrinter& printer, const FieldBook& book, const QString& jobName,
+                         const QDate& date, int copy, int copies, bool endDocument,
                          const PrintProgressFn& progress) {
     printer.SetCurrentY(1);
 
@@ -40,8 +40,12 @@ PrintResult PrintOneCopy(LinePrinter& printer, const FieldBook& book,
     if (!goOn(0))
         return stop(PrintResult::Cancelled);
 
-    bool ok = printer.Print(u"     FILE NAME:") && printer.Print(jobName) && printer.EndLine() &&
-              printer.Print(u"          ") && printer.EndLine();
+    // A name longer than the line goes on under its own start.
+    bool ok = printer.Print(u"     FILE NAME:");
+    printer.SetContinuationColumn(printer.Column());
+    ok = ok && printer.Print(jobName);
+    printer.SetContinuationColumn(1);
+    ok = ok && printer.EndLine() && printer.Print(u"          ") && printer.EndLine();
     for (qsizetype row = 0; ok && row < state.rows; ++row) {
         ok = printer.Print(u"     ") && printer.Print(book.Cell(row, 0));
         for (int col = 1; ok && col <= 4; ++col)
@@ -54,6 +58,8 @@ PrintResult PrintOneCopy(LinePrinter& printer, const FieldBook& book,
          printer.Print(date.toString(u"yyyy/MM/dd")) && printer.EndLine();
     if (!ok)
         return stop(PrintResult::Failed);
+    if (!endDocument)
+        return PrintResult::Printed;
     return printer.EndDoc() ? PrintResult::Printed : PrintResult::Failed;
 }
 
@@ -68,15 +74,23 @@ bool ForbiddenInFileName(char32_t c) {
 PrintResult PrintFieldBook(LinePrinter& printer, const FieldBook& book,
                            const QString& jobName, const QDate& date,
                            const PrintProgressFn& progress) {
-    return PrintOneCopy(printer, book, jobName, date, 1, 1, progress);
+    return PrintOneCopy(printer, book, jobName, date, 1, 1, true, progress);
 }
 
 PrintResult PrintFieldBookCopies(LinePrinter& printer, const FieldBook& book,
                                  const QString& jobName, int copies, const QDate& date,
                                  const PrintProgressFn& progress) {
+    // A file holds one document: a second document would replace the first, so the copies
+    // follow each other in it, each from a new page.
+    const bool oneDocument = printer.WritesFile();
     for (int copy = 1; copy <= copies; ++copy) {
-        const PrintResult result =
-            PrintOneCopy(printer, book, jobName, date, copy, copies, progress);
+        if (oneDocument && copy > 1 && !printer.PageBreak()) {
+            printer.AbortDoc();
+            return PrintResult::Failed;
+        }
+        const bool last = copy == copies;
+        const PrintResult result = PrintOneCopy(printer, book, jobName, date, copy, copies,
+                                                !oneDocument || last, progress);
         if (result != PrintResult::Printed)
             return result;
     }

@@ -38,8 +38,10 @@ PrintResult PrintFieldBook(LinePrinter& printer, const FieldBook& book,
                            const QString& jobName, const QDate& date,
                            const PrintProgressFn& progress = {});
 
-// Prints copies documents one after the other, each its own print job. The first copy that is
-// cancelled or fails ends the printing: the copies after it are not begun.
+// Prints copies documents one after the other, each its own print job; into a file (PDF) the
+// copies go one after the other into one document, each from a new page. The first copy that is
+// cancelled or fails ends the printing: the copies after it are not begun (into a file, nothing
+// is left).
 PrintResult PrintFieldBookCopies(LinePrinter& printer, const FieldBook& book,
                                  const QString& jobName, int copies, const QDate& date,
                                  const PrintProgressFn& progress = {});

@@ -58,7 +58,8 @@ for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6; do
     # Versioned: the entry comes from the library's symbols file through dpkg-shlibdeps.
     [[ ", $depends," == *", $lib (>= "* ]] || fail "Depends lacks a versioned $lib"
 done
-for pkg in libc6 libstdc++6 qt6-qpa-plugins fonts-ipafont-gothic fonts-ipafont-mincho; do
+for pkg in libc6 libstdc++6 qt6-qpa-plugins fonts-ipafont-gothic fonts-ipafont-mincho \
+    qt6-translations-l10n; do
     [[ ", $depends," == *", $pkg,"* || ", $depends," == *", $pkg ("* ]] ||
         fail "Depends lacks $pkg"
 done

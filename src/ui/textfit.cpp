@@ -1,0 +1,143 @@
+#include "ui/textfit.h"
+
+#include <QDir>
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QToolTip>
+#include <cmath>
+
+namespace kovanta {
+
+namespace {
+
+bool Fits(const QFont& font, const QString& text, int width) {
+    return QFontMetricsF(font).horizontalAdvance(text) <= width;
+}
+
+}  // namespace
+
+bool IsNumberText(QStringView text) {
+    // Asked for every cell the grid paints, so no regular expression.
+    text = text.trimmed();
+    const auto digits = [&text](qsizetype& i) {
+        const qsizetype from = i;
+        while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') ++i;
+        return i - from;
+    };
+    qsizetype i = 0;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    qsizetype mantissa = digits(i);
+    if (i < text.size() && text[i] == u'.') {
+        ++i;
+        mantissa += digits(i);
+    }
+    if (mantissa == 0)
+        return false;
+    if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+            ++i;
+        if (digits(i) == 0)
+            return false;
+    }
+    return i == text.size();
+}
+
+QFont FontFitting(const QFont& font, const QString& text, int width, qreal minPoints) {
+    if (text.isEmpty() || Fits(font, text, width))
+        return font;
+    QFont fitted = font;
+    const qreal natural = QFontMetricsF(font).horizontalAdvance(text);
+    // Condensing keeps the size the screen was designed with, so it comes first.
+    int stretch = std::max(kMinStretch, int(std::floor(100.0 * width / natural)));
+    for (; stretch >= kMinStretch; --stretch) {
+        fitted.setStretch(stretch);
+        if (Fits(fitted, text, width))
+            return fitted;
+    }
+    fitted.setStretch(kMinStretch);
+    qreal points = fitted.pointSizeF() > 0 ? fitted.pointSizeF() : 9;
+    const qreal condensed = QFontMetricsF(fitted).horizontalAdvance(text);
+    const qreal least = std::max<qreal>(1, minPoints);
+    points = std::max(least, std::floor(points * width / condensed * 4) / 4);
+    for (; points >= least; points -= 0.25) {
+        fitted.setPointSizeF(points);
+        if (Fits(fitted, text, width))
+            return fitted;
+    }
+    fitted.setPointSizeF(least);
+    return fitted;
+}
+
+QString ElidedPath(const QString& path, const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(path) <= width)
+        return path;
+    const QString native = QDir::fromNativeSeparators(path);
+    const QStringList parts = native.split(u'/');
+    const QString ellipsis = QStringLiteral("…/");
+    // Drop leading folders one by one until the rest fits.
+    for (qsizetype first = 1; first < parts.size(); ++first) {
+        const QString tail = ellipsis + parts.mid(first).join(u'/');
+        if (metrics.horizontalAdvance(tail) <= width)
+            return tail;
+    }
+    return metrics.elidedText(parts.last(), Qt::ElideLeft, width);
+}
+
+FittingLabel::FittingLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+
+void FittingLabel::SetPathMode(bool on) {
+    pathMode_ = on;
+    update();
+}
+
+qreal FittingLabel::LeastPoints(const QString& shown) const {
+    return IsNumberText(shown) ? 0 : font().pointSizeF() * kMinTextScale;
+}
+
+QString FittingLabel::DisplayedText() const {
+    const int width = contentsRect().width();
+    if (pathMode_)
+        return ElidedPath(text(), fontMetrics(), width);
+    if (IsNumberText(text()))
+        return text();
+    const QFont least = FontFitting(font(), text(), width, LeastPoints(text()));
+    return QFontMetrics(least).elidedText(text(), Qt::ElideRight, width);
+}
+
+QFont FittingLabel::DisplayedFont() const {
+    const QString shown = DisplayedText();
+    if (pathMode_)
+        return font();
+    return FontFitting(font(), shown, contentsRect().width(), LeastPoints(shown));
+}
+
+bool FittingLabel::event(QEvent* event) {
+    // A text cut short shows whole as the tooltip, unless the screen gave one of its own.
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        if (DisplayedText() != text())
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text(), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QLabel::event(event);
+}
+
+void FittingLabel::paintEvent(QPaintEvent* event) {
+    const QString shown = DisplayedText();
+    const QFont shownFont = DisplayedFont();
+    if (shown == text() && shownFont == font()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    painter.setFont(shownFont);
+    style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(), shown,
+                          foregroundRole());
+}
+
+}  // namespace kovanta
