@@ -1,5 +1,7 @@
 #include "core/fieldbook.h"
 
+#include <algorithm>
+
 #include "core/conversions.h"
 
 namespace kovanta {
@@ -70,16 +72,17 @@ void FieldBook::Record(const FieldBookRow& row, double currentIH, qint16 nextSta
         Q_EMIT StateChanged();
 }
 
-void FieldBook::RemoveLastRow(double currentIH) {
+void FieldBook::RemoveLastRow(double currentIH, qint16 nextStationNo) {
     const qsizetype last = RowCount() - 1;
     if (last < 0)
         return;
-    // The row and the set-up it leaves are one change, so that no observer ever sees one without
+    // The row and the state it leaves are one change, so that no observer ever sees one without
     // the other.
     cells_.RemoveRow(last);
     kinds_.pop_back();
-    const bool stateChanged = currentIH != currentIH_;
+    const bool stateChanged = currentIH != currentIH_ || nextStationNo != nextStationNo_;
     currentIH_ = currentIH;
+    nextStationNo_ = nextStationNo;
     Notify(FieldBookChange::LastRowRemoved);
     if (stateChanged)
         Q_EMIT StateChanged();
@@ -90,12 +93,15 @@ UndoOutcome FieldBook::Undo() {
     const qsizetype last = RowCount() - 1;
     const qsizetype before = last - 1;
     if (last >= 1 && Kind(last) == RowKind::Station) {
-        RemoveLastRow(currentIH_);
+        // The station is read again under its own number, however many are undone; the number
+        // after it, or 0 after a second UNDO, would record it under another.
+        const double number = RoundHalfToEven(ParseLeadingNumber(Text(last, NameColumn)));
+        RemoveLastRow(currentIH_, static_cast<qint16>(std::clamp(number, -32768.0, 32767.0)));
         return UndoOutcome::StationRemoved;
     }
     if (last == 2) {
         // The set-up of row 1 (normally the benchmark), as its IH cell reads back.
-        RemoveLastRow(ParseLeadingNumber(Text(1, IhColumn)));
+        RemoveLastRow(ParseLeadingNumber(Text(1, IhColumn)), nextStationNo_);
         return UndoOutcome::TurningPointToStations;
     }
     if (last == 1)
@@ -105,10 +111,11 @@ UndoOutcome FieldBook::Undo() {
     if (Kind(before) == RowKind::Station) {
         // The set-up the station was read from: IH = GH + FS.
         RemoveLastRow(SaturateNumber(ParseLeadingNumber(Text(before, FsColumn)) +
-                                     ParseLeadingNumber(Text(before, GhColumn))));
+                                     ParseLeadingNumber(Text(before, GhColumn))),
+                      nextStationNo_);
         return UndoOutcome::TurningPointToStations;
     }
-    RemoveLastRow(ParseLeadingNumber(Text(before, IhColumn)));
+    RemoveLastRow(ParseLeadingNumber(Text(before, IhColumn)), nextStationNo_);
     return UndoOutcome::TurningPointToTurning;
 }
 

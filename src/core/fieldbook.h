@@ -93,7 +93,7 @@ public:
     // Records a reading together with the values entry goes on from, as one change.
     void Record(const FieldBookRow& row, double currentIH, qint16 nextStationNo);
     // UNDO on the running book: removes the last row where the rules say so and sets the
-    // instrument height the line goes on from. The station proposal is the screen's to set.
+    // instrument height the line goes on from; a station undone is proposed again.
     UndoOutcome Undo();
     // Replaces the whole book by rows read from a file. Row 0 is the header, row 1 the benchmark;
     // a later row with a BS is a turning point, one without a station.
@@ -114,7 +114,7 @@ Q_SIGNALS:
 
 private:
     // Removes the last row and sets the instrument height entry goes on from.
-    void RemoveLastRow(double currentIH);
+    void RemoveLastRow(double currentIH, qint16 nextStationNo);
     void Notify(FieldBookChange change) {
         if (observer_)
             observer_->BookChanged(*this, change);

@@ -129,15 +129,8 @@ void Form7::Undo() {
     p.Unload(ScreenId::Form2);
     p.Unload(ScreenId::Form3);
     p.Unload(ScreenId::Form4);
-    const QString lastName = p.Book().Text(p.Book().RowCount() - 1, NameColumn);
     switch (p.Book().Undo()) {
         case UndoOutcome::StationRemoved:
-            // The station is read again under its own number, however many are undone; the
-            // number after it, or 0 after a second UNDO, would record it under another.
-            p.Book().SetNextStationNo(static_cast<qint16>(
-                std::clamp(RoundHalfToEven(ParseLeadingNumber(lastName)), -32768.0, 32767.0)));
-            p.Show(ScreenId::Form4);
-            return;
         case UndoOutcome::TurningPointToStations:
             p.Show(ScreenId::Form4);
             return;

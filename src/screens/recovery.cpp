@@ -114,8 +114,7 @@ void JobRecovery::DiscardOrSave(LeftJournal& left, QWidget* parent) {
         return;
     }
     CommonDialog dialog(dialogs, parent);
-    dialog.Filter = QStringLiteral("Level Database(*.ldb)|*.ldb");
-    dialog.FilterIndex = 2;
+    dialog.NameFilter = QStringLiteral("Level Database(*.ldb)");
     dialog.FileName = c.jobName;
     const QString kept = QStringLiteral(
         "復元用の記録は残してあります。次の起動のときにもう一度確認"

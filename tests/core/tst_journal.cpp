@@ -19,21 +19,14 @@
 #include "core/journal.h"
 #include "core/levelling.h"
 #include "permissions.h"
+#include "testsupport.h"
 
 using namespace kovanta;
+using kovanta::test::ReadAll;
+using kovanta::test::WriteAll;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QStringList Rows(const std::vector<FieldBookRow>& rows) {
     QStringList out;

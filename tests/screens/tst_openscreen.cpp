@@ -294,6 +294,7 @@ void OpenScreenTest::realOpenDialog() {
         QVERIFY(QFile::copy(DataDir() + u"/kari-job.ldb"_s, dir.filePath(typed)));
 
     QtDialogs real;
+    test::AllowImmediateClicks();
     Program p(&real);
     Form* main = p.Show(ScreenId::Form10);
     ModalDriver driver(u"OpenDialog"_s, [&](QFileDialog* dialog) {

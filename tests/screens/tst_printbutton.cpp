@@ -110,6 +110,7 @@ void PrintButtonTest::viewerPrintsTheOpenedFilesPath() {
 
 void PrintButtonTest::realPrintDialogPrintsToPdf() {
     QtDialogs real;
+    test::AllowImmediateClicks();
     Program program(&real);
     program.JobName = QStringLiteral("realdialog");
     auto* book = static_cast<Form7*>(program.Show(ScreenId::Form7));

@@ -36,16 +36,6 @@ const char kChildSwitch[] = "--recovery-child";
 // A job name that would upset a message built by chained QString::arg.
 const QString kJobName = u"路線A%1"_s;
 
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 Form* Screen(Program& p, ScreenId id) {
     Form* form = p.Loaded(id);
     Q_ASSERT(form);
@@ -183,6 +173,7 @@ int RunChild(int argc, char** argv) {
     dialogs.savePath = QString::fromLocal8Bit(argv[3]);
     if (argc > 4)
         dialogs.killInSave = argv[4];
+    test::AllowImmediateClicks();
     Program program(&dialogs);
     program.EnableRecovery(JournalFolder());
     const std::vector<Step>& steps = JobSteps();
@@ -393,7 +384,8 @@ void RecoveryTest::rowsReachTheDiskBeforeTheGridShowsThem() {
 
 void RecoveryTest::entriesWrittenForEachStep() {
     // Each entry is one write and one fsync: a row at the usual pace costs one, a change of
-    // screen one more, an UNDO of a station two (the row, the proposal back to 0).
+    // screen one more, an UNDO of a station one (the row goes and its number is proposed again,
+    // as one change).
     Session s;
     s.program.EnableRecovery(JournalFolder());
     QList<qsizetype> entries;
@@ -406,7 +398,7 @@ void RecoveryTest::entriesWrittenForEachStep() {
         before = now;
     }
     // START: header, START, header row, screen.
-    QCOMPARE(entries, QList<qsizetype>({4, 2, 1, 2, 1, 2, 1, 2, 1, 2, 2, 2, 1, 0}));
+    QCOMPARE(entries, QList<qsizetype>({4, 2, 1, 2, 1, 2, 1, 1, 1, 2, 2, 2, 1, 0}));
 }
 
 void RecoveryTest::aFailedWriteIsToldOnceAndTheJobGoesOn() {

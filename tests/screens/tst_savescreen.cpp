@@ -496,6 +496,7 @@ void SaveScreenTest::realSaveDialog() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QtDialogs real;
+    test::AllowImmediateClicks();
     Program p(&real);
     Form* finish = FinishJob(p, u"現場A"_s, u"仮"_s, u"TP1"_s);
     QVERIFY(finish);
