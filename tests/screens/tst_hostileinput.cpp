@@ -53,7 +53,8 @@ QList<Hostile> HostileTexts() {
          u"\tA\x01"
          "B\x1b"_s,
          Entry::Pasted, false},
-        {"line breaks pasted", u"1\n2\r3"_s, Entry::Pasted, true},
+        // A box keeps the first line of what is pasted, "1", which the file carries.
+        {"line breaks pasted", u"1\n2\r3"_s, Entry::Pasted, false},
         {"nul pasted", u"1"_s + nul + u"2"_s, Entry::Pasted, true},
         {"right-to-left marks", u"\u200F12\u202E3\u200E"_s, Entry::Typed, true},
         {"emoji", u"😀1.5🧭"_s, Entry::OneKey, true},
