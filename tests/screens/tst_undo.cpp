@@ -66,6 +66,7 @@ void UndoTest::undoLastRow_data() {
     QTest::addColumn<QString>("echo");
 
     const QString bench = QStringLiteral("KBM|1.500|101.500||100.000");
+    // clang-format off
     // The undone station is read again under its own number.
     QTest::newRow("station row") << QStringList{bench, "5|||1.200|100.300"} << 4 << 55.5 << 2 << 2
                                  << 5 << "5" << "55.5";
@@ -85,6 +86,7 @@ void UndoTest::undoLastRow_data() {
     QTest::newRow("turning point at index 2 after a station")
         << QStringList{"0|||1.200|48.800", "TP1|1.100|48.900|1.000|47.800"} << 4 << 0.0 << 2 << 2
         << 6 << "6" << "0";
+    // clang-format on
 }
 
 void UndoTest::undoLastRow() {
