@@ -38,6 +38,7 @@ struct Hostile {
     QString text;
     Entry entry;
     bool nameRefused;  // as a point name the file cannot carry it, so SAVE must refuse it
+    const char* nameKept = nullptr;  // what a name box records of it, where that is known exactly
 };
 
 QList<Hostile> HostileTexts() {
@@ -53,7 +54,8 @@ QList<Hostile> HostileTexts() {
          u"\tA\x01"
          "B\x1b"_s,
          Entry::Pasted, false},
-        {"line breaks pasted", u"1\n2\r3"_s, Entry::Pasted, true},
+        // A box keeps the first line of what is pasted, which the file carries.
+        {"line breaks pasted", u"1\n2\r3"_s, Entry::Pasted, false, "1"},
         {"nul pasted", u"1"_s + nul + u"2"_s, Entry::Pasted, true},
         {"right-to-left marks", u"\u200F12\u202E3\u200E"_s, Entry::Typed, true},
         {"emoji", u"😀1.5🧭"_s, Entry::OneKey, true},
@@ -317,6 +319,8 @@ void HostileInputTest::everyBoxTakesHostileText() {
         return;
     const QStringList book = BookRows(p);
     QCOMPARE(book.size(), p.Book().RowCount());
+    if (where.pointName && what.nameKept)
+        QCOMPARE(book.value(nameRows.back()).section(u'|', 0, 0), QString::fromUtf8(what.nameKept));
 
     // FINISH, SAVE.
     Click(p.Loaded(ScreenId::Form7), "SSCommand1");

@@ -69,7 +69,7 @@ class JobTest : public QObject {
     void benchmarkNameRecordedExactly_data();
     void benchmarkNameRecordedExactly();
     void turningPointBsBoxWaitsForTheFs();
-    void turningPointFsChangedAfterBsKeepsTheOldIH();
+    void turningPointIhFollowsAnFsChangedAfterBs();
     void fsButtonRecordsNothing();
     void backAbandonsTheJob();
 };
@@ -110,18 +110,19 @@ void JobTest::oneJobStepByStep() {
     QCOMPARE(p.Book().RowCount(), 2);
     QCOMPARE(OnlyEntryScreen(p), 2);
 
-    // Turning point: the FS gives the GH and opens the BS box; the BS gives the new IH.
+    // Turning point: the echoes open at the current IH (FS and BS "0"); the FS gives the GH
+    // and opens the BS box, the IH follows the GH and then the BS.
     Form* tp = p.Loaded(ScreenId::Form2);
     QVERIFY(tp->isVisible());
     QCOMPARE(Caption(tp, "Label3"), QStringLiteral("survey1"));
-    QCOMPARE(Caption(tp, "Label8"), QStringLiteral("0"));
-    QCOMPARE(Caption(tp, "Label7"), QStringLiteral("0"));
+    QCOMPARE(Caption(tp, "Label8"), QStringLiteral("101.5"));
+    QCOMPARE(Caption(tp, "Label7"), QStringLiteral("101.5"));
     QVERIFY(!tp->Control<QLineEdit>("Text1")->isEnabled());
     Enter(tp, "Combo1", QStringLiteral("TP1"));
     QCOMPARE(EchoTrail(tp, "Text2", "Label8", QStringLiteral("2.25")),
              (QStringList{"101.5", "99.5", "99.5", "99.3", "99.25"}));
     QVERIFY(tp->Control<QLineEdit>("Text1")->isEnabled());
-    QCOMPARE(Caption(tp, "Label7"), QStringLiteral("0"));
+    QCOMPARE(Caption(tp, "Label7"), QStringLiteral("99.25"));
     QCOMPARE(EchoTrail(tp, "Text1", "Label7", QStringLiteral("1.1")),
              (QStringList{"99.25", "100.25", "100.25", "100.35"}));
     Click(tp, "SSCommand1");  // NEXT→
@@ -131,12 +132,12 @@ void JobTest::oneJobStepByStep() {
                                         "TP1|1.100|100.350|2.250|99.250"}));
     QCOMPARE(OnlyEntryScreen(p), 4);
 
-    // Station: proposed number 0, the GH echo from the current IH.
+    // Station: proposed number 0, the GH echo from the current IH (FS "0" at first).
     Form* station = p.Loaded(ScreenId::Form4);
     QVERIFY(station->isVisible());
     QCOMPARE(Caption(station, "Label3"), QStringLiteral("survey1"));
     QCOMPARE(Caption(station, "Text2"), QStringLiteral("0"));
-    QCOMPARE(Caption(station, "Label6"), QStringLiteral("0"));
+    QCOMPARE(Caption(station, "Label6"), QStringLiteral("100.35"));
     QCOMPARE(EchoTrail(station, "Text1", "Label6", QStringLiteral("1.2")),
              (QStringList{"100.35", "99.35", "99.35", "99.15"}));
     Click(station, "SSCommand1");  // NEXT→
@@ -151,7 +152,7 @@ void JobTest::oneJobStepByStep() {
     station = p.Loaded(ScreenId::Form4);
     QCOMPARE(Caption(station, "Text2"), QStringLiteral("1"));
     QCOMPARE(Caption(station, "Text1"), QStringLiteral("0"));
-    QCOMPARE(Caption(station, "Label6"), QStringLiteral("0"));
+    QCOMPARE(Caption(station, "Label6"), QStringLiteral("100.35"));
 
     // FINISH: the buttons go, the entry screen goes, the finish screen comes.
     Click(book, "SSCommand1");
@@ -316,8 +317,9 @@ void JobTest::benchmarkRecordedAtOnce() {
 }
 
 void JobTest::recordedAsTheEchoesStand_data() {
-    // The echo labels change only when a box changes, never when a screen loads; what they
-    // hold at the click is what is recorded. The benchmark is GH 100, BS 1.5 (IH 101.5).
+    // The echoes are worked out as the screen opens, from the current IH and the boxes' "0", so
+    // a row recorded without typing still follows from the IH; what they hold at the click is
+    // what is recorded. The benchmark is GH 100, BS 1.5 (IH 101.5).
     QTest::addColumn<QString>("benchButton");  // how the benchmark screen is left
     QTest::addColumn<QString>("fs");           // typed into the FS box; null: not touched
     QTest::addColumn<QString>("recordButton");
@@ -325,13 +327,13 @@ void JobTest::recordedAsTheEchoesStand_data() {
     QTest::addColumn<double>("ihAfter");
     // clang-format off
     QTest::newRow("station, FS left at 0")
-        << "SSCommand1" << QString() << "SSCommand1" << "0|||0.000|0.000" << 101.5;
+        << "SSCommand1" << QString() << "SSCommand1" << "0|||0.000|101.500" << 101.5;
     QTest::newRow("station, FS typed")
         << "SSCommand1" << "1.2" << "SSCommand2" << "0|||1.200|100.300" << 101.5;
     QTest::newRow("turning point, nothing typed")
-        << "SSCommand3" << QString() << "SSCommand1" << "|0.000|0.000|0.000|0.000" << 0.0;
+        << "SSCommand3" << QString() << "SSCommand1" << "|0.000|101.500|0.000|101.500" << 101.5;
     QTest::newRow("turning point, FS typed, BS never")
-        << "SSCommand3" << "2.25" << "SSCommand2" << "|0.000|0.000|2.250|99.250" << 0.0;
+        << "SSCommand3" << "2.25" << "SSCommand2" << "|0.000|99.250|2.250|99.250" << 99.25;
     // clang-format on
 }
 
@@ -356,7 +358,7 @@ void JobTest::recordedAsTheEchoesStand() {
     QVERIFY(entry);
     const char* fsBox = station ? "Text1" : "Text2";
     const QStringList echoes = station ? QStringList{"Label6"} : QStringList{"Label8", "Label7"};
-    for (const QString& echo : echoes) QCOMPARE(Caption(entry, qPrintable(echo)), "0");
+    for (const QString& echo : echoes) QCOMPARE(Caption(entry, qPrintable(echo)), "101.5");
     if (!fs.isNull())
         Enter(entry, fsBox, fs);
     Click(entry, qPrintable(recordButton));
@@ -429,7 +431,7 @@ void JobTest::turningPointBsBoxWaitsForTheFs() {
     QCOMPARE(Caption(tp, "Label7"), QStringLiteral("7"));  // GH 0 (IH 0 - FS 0) + BS 7
 }
 
-void JobTest::turningPointFsChangedAfterBsKeepsTheOldIH() {
+void JobTest::turningPointIhFollowsAnFsChangedAfterBs() {
     Session s;
     Program& p = s.program;
     StartJob(p, QStringLiteral("late fs"));
@@ -443,22 +445,23 @@ void JobTest::turningPointFsChangedAfterBsKeepsTheOldIH() {
     Enter(tp, "Text1", QStringLiteral("1.1"));
     QCOMPARE(Caption(tp, "Label8"), QStringLiteral("9.25"));
     QCOMPARE(Caption(tp, "Label7"), QStringLiteral("10.35"));
+    // A corrected FS moves the IH with the GH: the row must keep IH = GH + BS.
     Enter(tp, "Text2", QStringLiteral("2.5"));
     QCOMPARE(Caption(tp, "Label8"), QStringLiteral("9"));
-    QCOMPARE(Caption(tp, "Label7"), QStringLiteral("10.35"));
+    QCOMPARE(Caption(tp, "Label7"), QStringLiteral("10.1"));
     Click(tp, "SSCommand2");  // " TP→"
     Flush();
-    QCOMPARE(BookRows(p).value(2), QStringLiteral("|1.100|10.350|2.500|9.000"));
-    QCOMPARE(p.Book().CurrentIH(), 10.35);
+    QCOMPARE(BookRows(p).value(2), QStringLiteral("|1.100|10.100|2.500|9.000"));
+    QCOMPARE(p.Book().CurrentIH(), 10.1);
 
-    // " TP→" shows the screen anew, as at its first showing.
+    // " TP→" shows the screen anew: its boxes as at the first showing, its echoes at the new IH.
     Form* again = p.Loaded(ScreenId::Form2);
     QVERIFY(again && again != tp);
     QCOMPARE(Caption(again, "Combo1"), QString());
     QCOMPARE(Caption(again, "Text2"), QStringLiteral("0"));
     QCOMPARE(Caption(again, "Text1"), QStringLiteral("0"));
-    QCOMPARE(Caption(again, "Label8"), QStringLiteral("0"));
-    QCOMPARE(Caption(again, "Label7"), QStringLiteral("0"));
+    QCOMPARE(Caption(again, "Label8"), QStringLiteral("10.1"));
+    QCOMPARE(Caption(again, "Label7"), QStringLiteral("10.1"));
     QVERIFY(!again->Control<QLineEdit>("Text1")->isEnabled());
 }
 

@@ -44,7 +44,7 @@ class UndoTest : public QObject {
     void undoLastRow_data();
     void undoLastRow();
     void severalUndosInARow();
-    void undoneStationIsProposedOnce();
+    void undoneStationKeepsItsNumberUntilRecorded();
     void finishThenBack_data();
     void finishThenBack();
     void finishBeforeTheBenchmark();
@@ -62,25 +62,31 @@ void UndoTest::undoLastRow_data() {
     QTest::addColumn<int>("nextRowAfter");
     QTest::addColumn<int>("stationNoAfter");
     QTest::addColumn<QString>("proposed");  // the station screen's No. box; "" if not shown
+    // The echoes of the screen shown, worked out from the IH left by UNDO and the boxes' "0".
+    QTest::addColumn<QString>("echo");
 
     const QString bench = QStringLiteral("KBM|1.500|101.500||100.000");
+    // clang-format off
+    // The undone station is read again under its own number.
     QTest::newRow("station row") << QStringList{bench, "5|||1.200|100.300"} << 4 << 55.5 << 2 << 2
-                                 << 0 << "6";
+                                 << 5 << "5" << "55.5";
     QTest::newRow("turning point at index 2")
-        << QStringList{bench, "TP1|1.100|100.350|2.250|99.250"} << 4 << 101.5 << 2 << 2 << 6 << "6";
+        << QStringList{bench, "TP1|1.100|100.350|2.250|99.250"} << 4 << 101.5 << 2 << 2 << 6 << "6"
+        << "101.5";
     // The job is given up: its book stays untouched until the next START begins a new one.
-    QTest::newRow("benchmark row") << QStringList{bench} << 10 << 55.5 << -1 << 2 << 0 << "";
-    QTest::newRow("header only") << QStringList{} << 1 << 55.5 << -1 << 1 << 6 << "";
+    QTest::newRow("benchmark row") << QStringList{bench} << 10 << 55.5 << -1 << 2 << 0 << "" << "";
+    QTest::newRow("header only") << QStringList{} << 1 << 55.5 << -1 << 1 << 6 << "" << "";
     QTest::newRow("turning point after a station")
         << QStringList{bench, "1|||1.250|98.750", "TP1|1.100|99.850|2.000|98.750"} << 4 << 100.0
-        << 3 << 3 << 6 << "6";
+        << 3 << 3 << 6 << "6" << "100";
     QTest::newRow("turning point after a turning point")
         << QStringList{bench, "TP1|1.100|100.350|2.250|99.250", "TP2|0.900|99.250|2.000|98.350"}
-        << 2 << 100.35 << 3 << 3 << 6 << "";
+        << 2 << 100.35 << 3 << 3 << 6 << "" << "100.35";
     // A field book begun with FINISH and BACK→ has no benchmark row: row 1 is a station.
     QTest::newRow("turning point at index 2 after a station")
         << QStringList{"0|||1.200|48.800", "TP1|1.100|48.900|1.000|47.800"} << 4 << 0.0 << 2 << 2
-        << 6 << "6";
+        << 6 << "6" << "0";
+    // clang-format on
 }
 
 void UndoTest::undoLastRow() {
@@ -91,6 +97,7 @@ void UndoTest::undoLastRow() {
     QFETCH(int, nextRowAfter);
     QFETCH(int, stationNoAfter);
     QFETCH(QString, proposed);
+    QFETCH(QString, echo);
     Session s;
     Program& p = s.program;
     StartJob(p, QStringLiteral("undo"));
@@ -117,12 +124,13 @@ void UndoTest::undoLastRow() {
         Form* station = p.Loaded(ScreenId::Form4);
         QCOMPARE(Caption(station, "Text2"), proposed);
         QCOMPARE(Caption(station, "Text1"), QStringLiteral("0"));
-        QCOMPARE(Caption(station, "Label6"), QStringLiteral("0"));
+        QCOMPARE(Caption(station, "Label6"), echo);
     }
     if (shown == 2) {
         Form* tp = p.Loaded(ScreenId::Form2);
         QCOMPARE(Caption(tp, "Text2"), QStringLiteral("0"));
-        QCOMPARE(Caption(tp, "Label8"), QStringLiteral("0"));
+        QCOMPARE(Caption(tp, "Label8"), echo);
+        QCOMPARE(Caption(tp, "Label7"), echo);
         QVERIFY(!tp->Control<QLineEdit>("Text1")->isEnabled());
     }
 }
@@ -164,14 +172,15 @@ void UndoTest::severalUndosInARow() {
     QCOMPARE(p.Book().NextStationNo(), 2);
     QCOMPARE(p.Book().CurrentIH(), 101.35);
 
-    // Each UNDO takes the bottom row: station, station, turning point, turning point.
+    // Each UNDO takes the bottom row: station, station, turning point, turning point. A station
+    // undone is proposed again under its own number; the turning points leave the proposal alone.
     struct Step {
         int shown;
         double ih;
         const char* proposed;
     };
     const Step steps[] = {
-        {4, 101.35, "2"}, {4, 101.35, "0"}, {2, 100.35, nullptr}, {4, 101.5, "0"}};
+        {4, 101.35, "1"}, {4, 101.35, "0"}, {2, 100.35, nullptr}, {4, 101.5, "0"}};
     for (int i = 0; i < 4; ++i) {
         Undo(p);
         QCOMPARE(BookRows(p), book.mid(0, book.size() - 1 - i));
@@ -189,7 +198,7 @@ void UndoTest::severalUndosInARow() {
     QCOMPARE(ScreensBesideTheBook(p), QList<int>{10});
 }
 
-void UndoTest::undoneStationIsProposedOnce() {
+void UndoTest::undoneStationKeepsItsNumberUntilRecorded() {
     Session s;
     Program& p = s.program;
     StartJob(p, QStringLiteral("station 5"));
@@ -205,16 +214,25 @@ void UndoTest::undoneStationIsProposedOnce() {
 
     Undo(p);
     QCOMPARE(BookRows(p).size(), 2);
-    QCOMPARE(Caption(p.Loaded(ScreenId::Form4), "Text2"), QStringLiteral("6"));
-    QCOMPARE(p.Book().NextStationNo(), 0);
+    QCOMPARE(Caption(p.Loaded(ScreenId::Form4), "Text2"), QStringLiteral("5"));
+    QCOMPARE(p.Book().NextStationNo(), 5);
 
-    // Leaving without recording and coming back: the proposal has gone back to 0.
+    // Leaving without recording and coming back: station 5 is still the one to read.
     Click(p.Loaded(ScreenId::Form4), "SSCommand4");  // "TP"
     Flush();
     Click(p.Loaded(ScreenId::Form2), "SSCommand3");  // "FS"
     Flush();
-    QCOMPARE(Caption(p.Loaded(ScreenId::Form4), "Text2"), QStringLiteral("0"));
+    QCOMPARE(Caption(p.Loaded(ScreenId::Form4), "Text2"), QStringLiteral("5"));
     QCOMPARE(BookRows(p).size(), 2);
+
+    // Read again and recorded as it is proposed: the same row, and the numbers go on after it.
+    station = p.Loaded(ScreenId::Form4);
+    Enter(station, "Text1", QStringLiteral("1"));
+    Click(station, "SSCommand1");
+    Flush();
+    QCOMPARE(BookRows(p).value(2), QStringLiteral("5|||1.000|-1.000"));
+    QCOMPARE(BookRows(p).size(), 3);
+    QCOMPARE(Caption(p.Loaded(ScreenId::Form4), "Text2"), QStringLiteral("6"));
 }
 
 void UndoTest::finishThenBack_data() {
@@ -292,14 +310,17 @@ void UndoTest::finishBeforeTheBenchmark() {
     }
     QCOMPARE(BookRows(p), (QStringList{kHeader, "0|||1.200|-1.200", "1|||2.000|-2.000"}));
 
-    // UNDO takes them back one by one; with only the header left it shows the splash.
+    // UNDO takes them back one by one, each station proposed again under its own number; with
+    // only the header left it shows the splash.
     Undo(p);
     QCOMPARE(BookRows(p), (QStringList{kHeader, "0|||1.200|-1.200"}));
-    QCOMPARE(Caption(p.Loaded(ScreenId::Form4), "Text2"), QStringLiteral("2"));
+    QCOMPARE(Caption(p.Loaded(ScreenId::Form4), "Text2"), QStringLiteral("1"));
+    QCOMPARE(Caption(p.Loaded(ScreenId::Form4), "Label6"), QStringLiteral("0"));
     Undo(p);
     QCOMPARE(BookRows(p), QStringList{kHeader});
     QCOMPARE(p.Book().RowCount(), 1);
     QCOMPARE(ScreensBesideTheBook(p), QList<int>{4});
+    QCOMPARE(Caption(p.Loaded(ScreenId::Form4), "Text2"), QStringLiteral("0"));
     Undo(p);
     QVERIFY(!p.IsLoaded(ScreenId::Form7));
     QCOMPARE(ScreensBesideTheBook(p), QList<int>{1});
