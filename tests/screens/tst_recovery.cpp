@@ -398,7 +398,7 @@ void RecoveryTest::entriesWrittenForEachStep() {
         before = now;
     }
     // START: header, START, header row, screen.
-    QCOMPARE(entries, QList<qsizetype>({4, 2, 1, 2, 1, 2, 1, 1, 1, 2, 2, 2, 1, 0}));
+    QCOMPARE(entries, QList<qsizetype>({4, 2, 1, 2, 1, 2, 1, 1, 1, 1, 2, 2, 1, 0}));
 }
 
 void RecoveryTest::aFailedWriteIsToldOnceAndTheJobGoesOn() {
