@@ -1,0 +1,10 @@
+#include "app/commands.h"
+
+namespace kovanta {
+
+int RunExportCommand(const QStringList& arguments) {
+    Q_UNUSED(arguments);
+    return 2;
+}
+
+}  // namespace kovanta
