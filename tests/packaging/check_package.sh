@@ -54,7 +54,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Description | wc -l)" -ge 2 ] || fail "no long description"
 depends="$(field Depends)"
 echo "Depends: $depends"
-for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6; do
+for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libxlsxwriter4; do
     # Versioned: the entry comes from the library's symbols file through dpkg-shlibdeps.
     [[ ", $depends," == *", $lib (>= "* ]] || fail "Depends lacks a versioned $lib"
 done
