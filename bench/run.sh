@@ -23,4 +23,8 @@ echo
 echo "== Open, save, record, echo, print (in process, $reps repetitions, medians) =="
 "$build/bench/kovanta_bench" --benchmark_repetitions="$reps" \
   --benchmark_report_aggregates_only=true || status=1
+echo
+echo "== Export to CSV and .xlsx (in process, $reps repetitions, medians) =="
+"$build/bench/bench_export" --benchmark_repetitions="$reps" \
+  --benchmark_report_aggregates_only=true || status=1
 exit $status

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringEncoder>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <cerrno>
@@ -155,9 +156,90 @@ std::optional<ExportResult> TargetProblem(const QString& path) {
     return std::nullopt;
 }
 
-// bytes go to a temporary file beside path, which replaces path only once all of it is written
-// and flushed; then the file is read back and compared.
-ExportResult WriteReplacing(const QString& path, const QByteArray& bytes) {
+constexpr qsizetype kPiece = 1 << 20;
+
+// The bytes to write, a piece at a time, as often as asked from the start: a file built
+// elsewhere is copied and compared without ever being held whole in memory.
+class ByteSource {
+  public:
+    virtual ~ByteSource() = default;
+    virtual bool Rewind() = 0;
+    // The next piece, empty at the end; false when the source cannot be read.
+    virtual bool Next(QByteArrayView* piece) = 0;
+};
+
+class MemorySource final : public ByteSource {
+  public:
+    explicit MemorySource(QByteArrayView bytes) : bytes_(bytes) {}
+    bool Rewind() override {
+        given_ = false;
+        return true;
+    }
+    bool Next(QByteArrayView* piece) override {
+        *piece = given_ ? QByteArrayView() : bytes_;
+        given_ = true;
+        return true;
+    }
+
+  private:
+    QByteArrayView bytes_;
+    bool given_ = false;
+};
+
+class FileSource final : public ByteSource {
+  public:
+    explicit FileSource(const QString& path) : file_(path), buffer_(kPiece, Qt::Uninitialized) {}
+    bool Rewind() override {
+        if (!file_.isOpen() && !file_.open(QIODevice::ReadOnly))
+            return false;
+        return file_.seek(0);
+    }
+    bool Next(QByteArrayView* piece) override {
+        const qint64 n = file_.read(buffer_.data(), buffer_.size());
+        if (n < 0)
+            return false;
+        *piece = QByteArrayView(buffer_.constData(), n);
+        return true;
+    }
+
+  private:
+    QFile file_;
+    QByteArray buffer_;
+};
+
+bool ReadExactly(QFile& file, char* buffer, qsizetype size) {
+    qsizetype got = 0;
+    while (got < size) {
+        const qint64 n = file.read(buffer + got, size - got);
+        if (n <= 0)
+            return false;
+        got += n;
+    }
+    return true;
+}
+
+// The file at path says exactly what source holds, and nothing more.
+bool ReadsBackAs(const QString& path, ByteSource& source) {
+    QFile check(path);
+    if (!check.open(QIODevice::ReadOnly) || !source.Rewind())
+        return false;
+    QByteArray buffer(kPiece, Qt::Uninitialized);
+    QByteArrayView piece;
+    while (source.Next(&piece) && !piece.isEmpty()) {
+        for (qsizetype at = 0; at < piece.size(); at += kPiece) {
+            const qsizetype n = std::min(kPiece, piece.size() - at);
+            if (!ReadExactly(check, buffer.data(), n) ||
+                QByteArrayView(buffer.constData(), n) != piece.sliced(at, n))
+                return false;
+        }
+    }
+    char extra;
+    return piece.isEmpty() && check.read(&extra, 1) == 0 && check.error() == QFileDevice::NoError;
+}
+
+// The source goes to a temporary file beside path, which replaces path only once all of it is
+// written and flushed; then the file is read back and compared.
+ExportResult WriteReplacing(const QString& path, ByteSource& source) {
     const QFileInfo target(path);
     const bool existed = target.exists();
     {
@@ -168,18 +250,31 @@ ExportResult WriteReplacing(const QString& path, const QByteArray& bytes) {
             const WriteFailure failure = ClassifyWriteError(file, target);
             return Failed(failure.status, path, existed, failure.reason);
         }
-        // A nearly full disk takes part of a write without an error; the next write reports it.
-        qsizetype written = 0;
-        while (written < bytes.size()) {
-            const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
-            if (n <= 0)
+        if (!source.Rewind())
+            return Failed(ExportStatus::WriteFailed, path, existed,
+                          QStringLiteral("一時ファイルを読み直せませんでした。"));
+        QByteArrayView piece;
+        for (;;) {
+            if (!source.Next(&piece)) {
+                file.cancelWriting();
+                return Failed(ExportStatus::WriteFailed, path, existed,
+                              QStringLiteral("一時ファイルを読み直せませんでした。"));
+            }
+            if (piece.isEmpty())
                 break;
-            written += n;
-        }
-        if (written != bytes.size() || file.error() != QFileDevice::NoError) {
-            const WriteFailure failure = ClassifyWriteError(file, target);
-            file.cancelWriting();
-            return Failed(failure.status, path, existed, failure.reason);
+            // A nearly full disk takes part of a write without an error; the next write says so.
+            qsizetype written = 0;
+            while (written < piece.size()) {
+                const qint64 n = file.write(piece.data() + written, piece.size() - written);
+                if (n <= 0)
+                    break;
+                written += n;
+            }
+            if (written != piece.size() || file.error() != QFileDevice::NoError) {
+                const WriteFailure failure = ClassifyWriteError(file, target);
+                file.cancelWriting();
+                return Failed(failure.status, path, existed, failure.reason);
+            }
         }
         if (!file.commit()) {
             const WriteFailure failure = ClassifyWriteError(file, target);
@@ -187,9 +282,7 @@ ExportResult WriteReplacing(const QString& path, const QByteArray& bytes) {
         }
     }
 
-    QFile check(path);
-    const bool readable = check.open(QIODevice::ReadOnly);
-    if (!readable || check.readAll() != bytes || check.error() != QFileDevice::NoError) {
+    if (!ReadsBackAs(path, source)) {
         ExportResult result;
         result.status = ExportStatus::ReadBackFailed;
         result.existingUnchanged = false;
@@ -312,6 +405,131 @@ ExportRefusal CellRefusal(const CellTable& cells, qsizetype row, int col, const 
     return refusal;
 }
 
+// What one cell needs when written: quotes, and whether it is plain ASCII (copied byte for byte).
+struct FieldShape {
+    bool quoted = false;
+    bool ascii = true;
+    qsizetype quotes = 0;   // double quotes inside, each written twice
+    qsizetype loneAt = -1;  // a surrogate without its pair, which UTF-8 cannot carry
+};
+
+FieldShape Shape(QStringView text) {
+    FieldShape shape;
+    const qsizetype n = text.size();
+    if (n > 0 && (IsEdgeBlank(text.front()) || IsEdgeBlank(text.back())))
+        shape.quoted = true;
+    const char16_t* p = text.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = p[i];
+        if (u < 0x80) {
+            if (u == u'"') {
+                ++shape.quotes;
+                shape.quoted = true;
+            } else if (u == u',' || u == u'\r' || u == u'\n') {
+                shape.quoted = true;
+            }
+            continue;
+        }
+        shape.ascii = false;
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+            ++i;
+        } else if (QChar::isSurrogate(u) && shape.loneAt < 0) {
+            shape.loneAt = i;
+        }
+    }
+    return shape;
+}
+
+char* AppendUtf8(char* out, QStringView text, bool ascii, QStringEncoder& encoder) {
+    if (!ascii)
+        return encoder.appendToBuffer(out, text);
+    const char16_t* p = text.utf16();
+    for (qsizetype i = 0, n = text.size(); i < n; ++i) out[i] = static_cast<char>(p[i]);
+    return out + text.size();
+}
+
+// UTF-8 straight from the cells into one buffer: no text of the whole file in between, since
+// this form needs no look-alikes mapped and no check afterwards beyond the lone surrogates.
+CsvEncoded EncodeCsvUtf8(const CellTable& cells, const ExportProgress& progress) {
+    CsvEncoded result;
+    const qsizetype rows = cells.Rows();
+    const int columns = cells.Columns();
+    // Grown as needed; a cell takes at most three bytes a UTF-16 unit, each inner quote doubled,
+    // two quotes and a separator.
+    QByteArray bytes(rows * columns * 10 + 64, Qt::Uninitialized);
+    char* out = bytes.data();
+    char* end = out + bytes.size();
+    auto room = [&](qsizetype needed) {
+        if (end - out >= needed)
+            return;
+        const qsizetype used = out - bytes.data();
+        bytes.resize(std::max(bytes.size() * 2, used + needed));
+        out = bytes.data() + used;
+        end = bytes.data() + bytes.size();
+    };
+    *out++ = '\xEF';
+    *out++ = '\xBB';
+    *out++ = '\xBF';
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    for (qsizetype row = 0; row < rows; ++row) {
+        if (progress && row % kProgressRows == 0 && !progress(row, rows)) {
+            result.cancelled = true;
+            return result;
+        }
+        for (int col = 0; col < columns; ++col) {
+            const QStringView text = cells.Cell(row, col);
+            room(text.size() * 4 + 4);
+            if (col > 0)
+                *out++ = ',';
+            // Most cells are ASCII with nothing to quote: copied in the same pass that checks.
+            const char16_t* p = text.utf16();
+            const qsizetype n = text.size();
+            qsizetype i = 0;
+            if (n == 0 || (!IsEdgeBlank(p[0]) && !IsEdgeBlank(p[n - 1]))) {
+                for (; i < n; ++i) {
+                    const char16_t u = p[i];
+                    if (u >= 0x80 || u == u',' || u == u'"' || u == u'\r' || u == u'\n')
+                        break;
+                    out[i] = static_cast<char>(u);
+                }
+                if (i == n) {
+                    out += n;
+                    continue;
+                }
+            }
+            const FieldShape shape = Shape(text);
+            if (shape.loneAt >= 0) {
+                result.refusal = CellRefusal(
+                    cells, row, col,
+                    QStringLiteral("文字 %1 (対になっていないサロゲート) は UTF-8 で表せません")
+                        .arg(DescribeCharacter(text[shape.loneAt].unicode())),
+                    text[shape.loneAt].unicode());
+                return result;
+            }
+            if (!shape.quoted) {
+                out = AppendUtf8(out, text, shape.ascii, encoder);
+                continue;
+            }
+            *out++ = '"';
+            qsizetype from = 0;
+            for (qsizetype q = shape.quotes ? text.indexOf(u'"') : -1; q >= 0;
+                 q = text.indexOf(u'"', from)) {
+                out = AppendUtf8(out, text.mid(from, q + 1 - from), shape.ascii, encoder);
+                *out++ = '"';
+                from = q + 1;
+            }
+            out = AppendUtf8(out, text.mid(from), shape.ascii, encoder);
+            *out++ = '"';
+        }
+        room(2);
+        *out++ = '\r';
+        *out++ = '\n';
+    }
+    bytes.truncate(out - bytes.constData());
+    result.bytes = std::move(bytes);
+    result.ok = true;
+    return result;
+}
 // ---- Excel ----------------------------------------------------------------------------------
 
 // A text a spreadsheet holds as the very number it reads: an optional sign, digits, and
@@ -417,12 +635,17 @@ class Workbook {
     lxw_workbook* workbook_;
 };
 
-// The end-of-central-directory record closes every zip archive, within its last 64 KiB.
-bool LooksLikeCompleteZip(const QByteArray& bytes) {
-    if (!bytes.startsWith(QByteArrayView("PK\x03\x04", 4)))
+// A zip archive starts with a local file header and ends with the end-of-central-directory
+// record, within its last 64 KiB.
+bool LooksLikeCompleteZip(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) ||
+        !file.read(4).startsWith(QByteArrayView("PK\x03\x04", 4)))
         return false;
-    const qsizetype tail = std::min<qsizetype>(bytes.size(), 22 + 65535);
-    return QByteArrayView(bytes).last(tail).lastIndexOf(QByteArrayView("PK\x05\x06", 4)) >= 0;
+    const qint64 tail = std::min<qint64>(file.size(), 22 + 65535);
+    if (!file.seek(file.size() - tail))
+        return false;
+    return file.read(tail).lastIndexOf(QByteArrayView("PK\x05\x06", 4)) >= 0;
 }
 
 }  // namespace
@@ -446,6 +669,9 @@ std::optional<ExportFormat> ExportFormatForPath(const QString& path) {
 }
 
 CsvEncoded EncodeCsv(const CellTable& cells, CsvEncoding encoding, const ExportProgress& progress) {
+    if (encoding == CsvEncoding::Utf8WithBom)
+        return EncodeCsvUtf8(cells, progress);
+
     CsvEncoded result;
     const qsizetype rows = cells.Rows();
     const int columns = cells.Columns();
@@ -461,57 +687,43 @@ CsvEncoded EncodeCsv(const CellTable& cells, CsvEncoding encoding, const ExportP
                 text.append(u',');
             AppendField(text, cells.Cell(row, col));
         }
-        text.append(u"\r\n");
+        text.append(QStringView(u"\r\n"));
     }
 
     qsizetype badRow = 0;
     int badCol = 0;
-    if (encoding == CsvEncoding::Utf8WithBom) {
-        result.bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-        // A lone surrogate is the one thing UTF-8 cannot carry.
-        const QString back = QString::fromUtf8(QByteArrayView(result.bytes).sliced(3));
-        if (!ReadsBackAsCells(
-                back, cells, [](QStringView a, QStringView b) { return a == b; }, &badRow,
-                &badCol)) {
-            result.bytes.clear();
-            result.refusal = CellRefusal(cells, badRow, badCol,
-                                         QStringLiteral("UTF-8 で表せない文字が含まれています"));
-            return result;
-        }
-    } else {
-        Cp932Encoder encoder;
-        if (!encoder.Append(text, result.bytes).ok) {
-            // Find the cell that holds the character, row by row.
-            QByteArray scratch;
-            for (qsizetype row = 0; row < rows; ++row) {
-                for (int col = 0; col < columns; ++col) {
-                    scratch.clear();
-                    const Cp932Encoded cell = encoder.Append(cells.Cell(row, col), scratch);
-                    if (!cell.ok) {
-                        result.refusal =
-                            CellRefusal(cells, row, col,
-                                        QStringLiteral("文字 %1 は Shift_JIS (CP932) で表せません")
-                                            .arg(DescribeCharacter(cell.badCodePoint)),
-                                        cell.badCodePoint);
-                        return result;
-                    }
+    Cp932Encoder encoder;
+    if (!encoder.Append(text, result.bytes).ok) {
+        // Find the cell that holds the character, row by row.
+        QByteArray scratch;
+        for (qsizetype row = 0; row < rows; ++row) {
+            for (int col = 0; col < columns; ++col) {
+                scratch.clear();
+                const Cp932Encoded cell = encoder.Append(cells.Cell(row, col), scratch);
+                if (!cell.ok) {
+                    result.refusal =
+                        CellRefusal(cells, row, col,
+                                    QStringLiteral("文字 %1 は Shift_JIS (CP932) で表せません")
+                                        .arg(DescribeCharacter(cell.badCodePoint)),
+                                    cell.badCodePoint);
+                    return result;
                 }
             }
-            result.refusal.reason = QStringLiteral("Shift_JIS (CP932) で表せない文字があります。");
-            return result;
         }
-        const Cp932Decoded back = DecodeCp932(result.bytes);
-        if (back.invalidSequences > 0 ||
-            !ReadsBackAsCells(
-                back.text, cells,
-                [](QStringView cell, QStringView field) { return ReadsBackAs(cell, field); },
-                &badRow, &badCol)) {
-            result.bytes.clear();
-            result.refusal = CellRefusal(
-                cells, badRow, badCol,
-                QStringLiteral("Shift_JIS (CP932) で書くと別の文字に変わってしまいます"));
-            return result;
-        }
+        result.refusal.reason = QStringLiteral("Shift_JIS (CP932) で表せない文字があります。");
+        return result;
+    }
+    const Cp932Decoded back = DecodeCp932(result.bytes);
+    if (back.invalidSequences > 0 ||
+        !ReadsBackAsCells(
+            back.text, cells,
+            [](QStringView cell, QStringView field) { return ReadsBackAs(cell, field); }, &badRow,
+            &badCol)) {
+        result.bytes.clear();
+        result.refusal =
+            CellRefusal(cells, badRow, badCol,
+                        QStringLiteral("Shift_JIS (CP932) で書くと別の文字に変わってしまいます"));
+        return result;
     }
     result.ok = true;
     return result;
@@ -527,7 +739,8 @@ ExportResult ExportCsv(const QString& path, const CellTable& cells, CsvEncoding 
         return Cancelled(existed);
     if (!encoded.ok)
         return Refused(encoded.refusal, existed);
-    return WriteReplacing(path, encoded.bytes);
+    MemorySource source(encoded.bytes);
+    return WriteReplacing(path, source);
 }
 
 QString XlsxSheetName(QStringView jobName) {
@@ -687,14 +900,11 @@ ExportResult ExportXlsx(const QString& path, const CellTable& cells, const XlsxD
                       QStringLiteral("一時ファイルに書けませんでした (%1)。")
                           .arg(QString::fromUtf8(lxw_strerror(closed))));
 
-    QFile builtFile(built.fileName());
-    QByteArray bytes;
-    if (builtFile.open(QIODevice::ReadOnly))
-        bytes = builtFile.readAll();
-    if (builtFile.error() != QFileDevice::NoError || !LooksLikeCompleteZip(bytes))
+    if (!LooksLikeCompleteZip(built.fileName()))
         return Failed(ExportStatus::WriteFailed, path, existed,
                       QStringLiteral("一時ファイルを読み直せませんでした。"));
-    return WriteReplacing(path, bytes);
+    FileSource workbookFile(built.fileName());
+    return WriteReplacing(path, workbookFile);
 }
 
 }  // namespace kovanta
