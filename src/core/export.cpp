@@ -219,7 +219,7 @@ bool ReadExactly(QFile& file, char* buffer, qsizetype size) {
 }
 
 // The file at path says exactly what source holds, and nothing more.
-bool ReadsBackAs(const QString& path, ByteSource& source) {
+bool FileReadsBackAs(const QString& path, ByteSource& source) {
     QFile check(path);
     if (!check.open(QIODevice::ReadOnly) || !source.Rewind())
         return false;
@@ -282,7 +282,7 @@ ExportResult WriteReplacing(const QString& path, ByteSource& source) {
         }
     }
 
-    if (!ReadsBackAs(path, source)) {
+    if (!FileReadsBackAs(path, source)) {
         ExportResult result;
         result.status = ExportStatus::ReadBackFailed;
         result.existingUnchanged = false;
@@ -648,6 +648,16 @@ bool LooksLikeCompleteZip(const QString& path) {
     return file.read(tail).lastIndexOf(QByteArrayView("PK\x05\x06", 4)) >= 0;
 }
 
+// An opened file's job name is its full path; the sheet and the title take the file's own name.
+QString JobTitle(QStringView jobName) {
+    QString name = jobName.toString();
+    if (QDir::isAbsolutePath(name))
+        name = QFileInfo(name).fileName();
+    if (name.endsWith(QLatin1String(".ldb"), Qt::CaseInsensitive))
+        name.chop(4);
+    return name;
+}
+
 }  // namespace
 
 QString ExportRefusal::Message() const {
@@ -672,47 +682,45 @@ CsvEncoded EncodeCsv(const CellTable& cells, CsvEncoding encoding, const ExportP
     if (encoding == CsvEncoding::Utf8WithBom)
         return EncodeCsvUtf8(cells, progress);
 
+    // Cell by cell, so that the first character without a form is named with its cell, and
+    // ASCII cells (most of a book) take the encoder's short way.
     CsvEncoded result;
     const qsizetype rows = cells.Rows();
     const int columns = cells.Columns();
-    QString text;
-    text.reserve(rows * columns * 8 + 16);
+    result.bytes.reserve(rows * columns * 8 + 16);
+    Cp932Encoder encoder;
+    QString quoted;
     for (qsizetype row = 0; row < rows; ++row) {
         if (progress && row % kProgressRows == 0 && !progress(row, rows)) {
             result.cancelled = true;
+            result.bytes.clear();
             return result;
         }
         for (int col = 0; col < columns; ++col) {
             if (col > 0)
-                text.append(u',');
-            AppendField(text, cells.Cell(row, col));
+                result.bytes.append(',');
+            QStringView text = cells.Cell(row, col);
+            if (NeedsQuotes(text)) {
+                quoted.clear();
+                AppendField(quoted, text);
+                text = quoted;
+            }
+            const Cp932Encoded encoded = encoder.Append(text, result.bytes);
+            if (!encoded.ok) {
+                result.bytes.clear();
+                result.refusal =
+                    CellRefusal(cells, row, col,
+                                QStringLiteral("文字 %1 は Shift_JIS (CP932) で表せません")
+                                    .arg(DescribeCharacter(encoded.badCodePoint)),
+                                encoded.badCodePoint);
+                return result;
+            }
         }
-        text.append(QStringView(u"\r\n"));
+        result.bytes.append("\r\n", 2);
     }
 
     qsizetype badRow = 0;
     int badCol = 0;
-    Cp932Encoder encoder;
-    if (!encoder.Append(text, result.bytes).ok) {
-        // Find the cell that holds the character, row by row.
-        QByteArray scratch;
-        for (qsizetype row = 0; row < rows; ++row) {
-            for (int col = 0; col < columns; ++col) {
-                scratch.clear();
-                const Cp932Encoded cell = encoder.Append(cells.Cell(row, col), scratch);
-                if (!cell.ok) {
-                    result.refusal =
-                        CellRefusal(cells, row, col,
-                                    QStringLiteral("文字 %1 は Shift_JIS (CP932) で表せません")
-                                        .arg(DescribeCharacter(cell.badCodePoint)),
-                                    cell.badCodePoint);
-                    return result;
-                }
-            }
-        }
-        result.refusal.reason = QStringLiteral("Shift_JIS (CP932) で表せない文字があります。");
-        return result;
-    }
     const Cp932Decoded back = DecodeCp932(result.bytes);
     if (back.invalidSequences > 0 ||
         !ReadsBackAsCells(
@@ -744,12 +752,7 @@ ExportResult ExportCsv(const QString& path, const CellTable& cells, CsvEncoding 
 }
 
 QString XlsxSheetName(QStringView jobName) {
-    QString name = jobName.toString();
-    // An opened file's job name is its full path; the sheet takes the file's own name.
-    if (QDir::isAbsolutePath(name))
-        name = QFileInfo(name).fileName();
-    if (name.endsWith(QLatin1String(".ldb"), Qt::CaseInsensitive))
-        name.chop(4);
+    QString name = JobTitle(jobName);
     for (QChar& c : name) {
         if (QStringView(u"[]:*?/\\").contains(c) || c.unicode() < 0x20)
             c = u'_';
@@ -872,7 +875,7 @@ ExportResult ExportXlsx(const QString& path, const CellTable& cells, const XlsxD
 
     const QString source =
         document.sourcePath.isEmpty() ? document.jobName : Shown(document.sourcePath);
-    QByteArray title = document.jobName.toUtf8();
+    QByteArray title = JobTitle(document.jobName).toUtf8();
     QByteArray subject = QStringLiteral("水準測量野帳").toUtf8();
     QByteArray comments = source.toUtf8();
     QByteArray application = QByteArrayLiteral("Kovanta " KOVANTA_VERSION);

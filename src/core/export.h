@@ -83,7 +83,7 @@ ExportResult ExportCsv(const QString& path, const CellTable& cells, CsvEncoding 
 
 // What goes into the .xlsx beside the cells.
 struct XlsxDocument {
-    QString jobName;     // names the sheet and is the document's title
+    QString jobName;     // names the sheet and the document (an opened file by its own name)
     QString sourcePath;  // the book's own file, if it has one; shown in the properties
     QDateTime exportedAt = QDateTime::currentDateTime();
 };

@@ -366,7 +366,7 @@ void TestExport::xlsxReadsBackAsTheBook() {
         return;
 
     QCOMPARE(json.value(u"freeze"_s).toString(), u"A2"_s);
-    QCOMPARE(json.value(u"title"_s).toString(), document.jobName);
+    QCOMPARE(json.value(u"title"_s).toString(), u"現場 A"_s);
     QCOMPARE(json.value(u"description"_s).toString(), document.sourcePath);
     QCOMPARE(json.value(u"created"_s).toString(), u"2026-12-01T09:30:15"_s);
     // Wide enough for the longest text of each column: a full-width character takes two.
