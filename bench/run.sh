@@ -27,4 +27,8 @@ echo
 echo "== Checks and profile (in process, $reps repetitions, medians) =="
 "$build/bench/bench_checks" --benchmark_repetitions="$reps" \
   --benchmark_report_aggregates_only=true || status=1
+echo
+echo "== Export to CSV and .xlsx (in process, $reps repetitions, medians) =="
+"$build/bench/bench_export" --benchmark_repetitions="$reps" \
+  --benchmark_report_aggregates_only=true || status=1
 exit $status

@@ -1,7 +1,10 @@
 #include "app/kovanta.h"
 
 #include <QApplication>
-#include <cstring>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QStringList>
+#include <cstdio>
 
 #include "app/commands.h"
 #include "core/journal.h"
@@ -10,12 +13,105 @@
 
 namespace kovanta {
 
-int RunKovanta(int argc, char* argv[]) {
-    // A command-line verb runs without a display: no QApplication, no window.
-    if (argc > 1 && std::strcmp(argv[1], "check") == 0) {
-        QCoreApplication app(argc, argv);
-        return RunCheckCommand(QCoreApplication::arguments().mid(2));
+namespace {
+
+const QString kCheckVerb = QStringLiteral("check");
+const QString kExportVerb = QStringLiteral("export");
+
+void Print(std::FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+void SetUpParser(QCommandLineParser& parser) {
+    parser.setApplicationDescription(QStringLiteral(
+        "Kovanta: a levelling field book (height-of-instrument method).\n"
+        "\n"
+        "With a file name, Kovanta starts by showing that level database file in the viewer.\n"
+        "\n"
+        "Commands (no display needed):\n"
+        "  kovanta export FILE.ldb OUT.csv [--encoding cp932]\n"
+        "  kovanta export FILE.ldb OUT.xlsx\n"
+        "  kovanta check FILE.ldb [options]\n"
+        "Run a command with --help for its options. To open a file named like a command, give\n"
+        "its path (./export)."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("file"),
+                                 QStringLiteral("Level database file (*.ldb) to open."),
+                                 QStringLiteral("[FILE.ldb]"));
+    // Qt's own window options, taken by QApplication itself; "-display :1" keeps working.
+    for (const char* name : {"platform", "display", "style", "stylesheet", "geometry",
+                             "qwindowgeometry", "qwindowtitle", "platformtheme", "plugin"}) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setValueName(QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
     }
+    QCommandLineOption reverse(QStringLiteral("reverse"));
+    reverse.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(reverse);
+    // Qt's style of single-dash words ("-platform"), and everything after a command is the
+    // command's own.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+}
+
+int UsageError(const QString& problem) {
+    Print(stderr, QStringLiteral("kovanta: %1\nUsage: kovanta [FILE.ldb]\n"
+                                 "       kovanta export FILE.ldb OUT.csv|OUT.xlsx "
+                                 "[--encoding cp932]\n"
+                                 "       kovanta check FILE.ldb [options]\n"
+                                 "Try 'kovanta --help' for more information.\n")
+                      .arg(problem));
+    return 2;
+}
+
+// Everything that needs no window: help, version, the commands and usage errors.
+int RunWithoutDisplay(int argc, char* argv[], QCommandLineParser& parser, bool parsed) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kovanta"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KOVANTA_VERSION));
+    if (!parsed)
+        return UsageError(parser.errorText());
+    const QStringList positional = parser.positionalArguments();
+    if (!positional.isEmpty() &&
+        (positional.first() == kCheckVerb || positional.first() == kExportVerb)) {
+        const QStringList rest = positional.mid(1);
+        return positional.first() == kCheckVerb ? RunCheckCommand(rest) : RunExportCommand(rest);
+    }
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+        Print(stdout, parser.helpText());
+        return 0;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        Print(stdout, QStringLiteral("kovanta %1\n").arg(QStringLiteral(KOVANTA_VERSION)));
+        return 0;
+    }
+    return UsageError(QStringLiteral("one file at a time: '%1' and '%2' were given.")
+                          .arg(positional.value(0), positional.value(1)));
+}
+
+}  // namespace
+
+int RunKovanta(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+
+    // Decided before any application object exists, so that nothing but the program's own
+    // windows ever needs a display.
+    QCommandLineParser parser;
+    SetUpParser(parser);
+    const bool parsed = parser.parse(arguments);
+    const QStringList positional = parser.positionalArguments();
+    const bool command = !positional.isEmpty() &&
+                         (positional.first() == kCheckVerb || positional.first() == kExportVerb);
+    if (!parsed || command || parser.isSet(QStringLiteral("help")) ||
+        parser.isSet(QStringLiteral("help-all")) || parser.isSet(QStringLiteral("version")) ||
+        positional.size() > 1)
+        return RunWithoutDisplay(argc, argv, parser, parsed);
+
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     InstallQtTranslations();
@@ -23,7 +119,10 @@ int RunKovanta(int argc, char* argv[]) {
     program.EnableRecovery(JournalFolder());
     QObject::connect(
         &program, &Program::Ended, &app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-    program.Start();
+    if (positional.isEmpty())
+        program.Start();
+    else
+        program.StartWithFile(positional.first());
     return QApplication::exec();
 }
 

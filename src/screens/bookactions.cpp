@@ -6,7 +6,13 @@
 
 #include "screens/checkwindow.h"
 #include "screens/profilewindow.h"
+
+#include "core/export.h"
+#include "core/fieldbook.h"
+#include "screens/program.h"
+#include "ui/dialogs.h"
 #include "ui/grid.h"
+#include "ui/progresswindow.h"
 
 namespace kovanta {
 
@@ -31,6 +37,7 @@ void AddWindowAction(Grid& grid, const QString& text, const QKeySequence& key, M
     if (!key.isEmpty()) {
         action->setShortcut(key);
         action->setShortcutContext(Qt::WindowShortcut);
+        action->setShortcutVisibleInContextMenu(true);
     }
     QObject::connect(action, &QAction::triggered, &grid,
                      [make, window = QPointer<Window>()]() mutable {
@@ -45,6 +52,55 @@ void AddWindowAction(Grid& grid, const QString& text, const QKeySequence& key, M
     grid.addAction(action);
 }
 
+// The job's name with the spreadsheet's extension: beside the opened file for the viewer, the
+// typed name for a running job.
+QString ExportProposal(const QString& jobName, const QString& extension) {
+    QString base = jobName.isEmpty() ? QStringLiteral("野帳") : jobName;
+    if (base.endsWith(QLatin1String(".ldb"), Qt::CaseInsensitive))
+        base.chop(4);
+    return base + u'.' + extension;
+}
+
+void ExportBook(QWidget& screen, Program& program, const FieldBook& book, ExportFormat format) {
+    const bool csv = format == ExportFormat::Csv;
+    const std::optional<QString> path = program.Dialogs().SaveFileName(
+        &screen, csv ? QStringLiteral("CSV (*.csv)") : QStringLiteral("Excel ブック (*.xlsx)"),
+        ExportProposal(program.JobName, csv ? QStringLiteral("csv") : QStringLiteral("xlsx")));
+    if (!path)
+        return;
+
+    ExportResult result;
+    {
+        ProgressWindow progress(&screen, QStringLiteral("書き出しています…"));
+        const ExportProgress update = [&progress](qsizetype done, qsizetype total) {
+            return progress.Update(done, total);
+        };
+        if (csv) {
+            result = ExportCsv(*path, book.Cells(), CsvEncoding::Utf8WithBom, update);
+        } else {
+            // The viewer's book has a file of its own, and its job name is that file's path.
+            const bool opened = &book == &program.ViewerBook();
+            result = ExportXlsx(*path, book.Cells(),
+                                XlsxDocument{.jobName = program.JobName,
+                                             .sourcePath = opened ? program.JobName : QString()},
+                                update);
+        }
+    }
+    // As with SAVE, a finished export says nothing; anything short of it says why.
+    if (!result.Ok() && !result.message.isEmpty())
+        program.MsgBox(result.message, &screen);
+}
+
+QAction* AddAction(Grid& grid, const QString& text, const char* name, QKeySequence key) {
+    auto* action = new QAction(text, &grid);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WindowShortcut);
+    action->setShortcutVisibleInContextMenu(true);
+    grid.addAction(action);
+    return action;
+}
+
 }  // namespace
 
 void AddBookActions(QWidget& screen, Grid& grid, Program& program, const FieldBook& book) {
@@ -57,8 +113,19 @@ void AddBookActions(QWidget& screen, Grid& grid, Program& program, const FieldBo
     const FieldBook* b = &book;
     AddWindowAction<CheckWindow>(grid, QStringLiteral("検算…"), QKeySequence(Qt::Key_F9),
                                  [=] { return new CheckWindow(*s, *g, *p, *b); });
-    AddWindowAction<ProfileWindow>(grid, QStringLiteral("縦断図…"), QKeySequence(),
+    AddWindowAction<ProfileWindow>(grid, QStringLiteral("縦断図…"), QKeySequence(Qt::Key_F8),
                                    [=] { return new ProfileWindow(*s, *p, *b); });
+
+    QAction* csv = AddAction(grid, QStringLiteral("CSV に書き出す…"), "ExportCsvAction",
+                             QKeySequence(Qt::Key_F10));
+    QObject::connect(csv, &QAction::triggered, &screen, [&screen, &program, &book] {
+        ExportBook(screen, program, book, ExportFormat::Csv);
+    });
+    QAction* xlsx = AddAction(grid, QStringLiteral("Excel に書き出す…"), "ExportXlsxAction",
+                              QKeySequence(Qt::Key_F11));
+    QObject::connect(xlsx, &QAction::triggered, &screen, [&screen, &program, &book] {
+        ExportBook(screen, program, book, ExportFormat::Xlsx);
+    });
 }
 
 }  // namespace kovanta

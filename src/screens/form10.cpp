@@ -4,12 +4,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "screens/form8.h"
-#include "core/ldbfile.h"
 #include "ui/commondialog.h"
 #include "ui/formsengine.h"
 #include "ui/grid.h"
-#include "ui/progresswindow.h"
+#include "screens/openjob.h"
 #include "screens/program.h"
 #include "screens/recovery.h"
 #include "screens/definitions.h"
@@ -110,33 +108,7 @@ void Form10::Open() {
     auto* dialog = Control<CommonDialog>("CommonDialog1");
     dialog->NameFilter = QStringLiteral("Level Database(*.ldb)");
     if (!dialog->ShowOpen()) return;
-    p.JobName = dialog->FileName;
-
-    LdbOpenResult result;
-    {
-        ProgressWindow progress(this, QStringLiteral("読み込んでいます…"));
-        result = OpenLevelDatabase(p.JobName, [&progress](qsizetype done, qsizetype total) {
-            return progress.Update(done, total);
-        });
-    }
-    if (result.status == LdbOpenStatus::Cancelled) return;
-    if (!result.HasRecords()) {
-        // Nothing to show: the main screen stays as it was, and the user is told why.
-        p.MsgBox(result.message, this);
-        return;
-    }
-
-    // A fresh viewer every time, holding exactly the records read and no row more.
-    p.Unload(ScreenId::Form8);
-    p.ViewerBook().TakeRows(std::move(result.cells));
-    auto* viewer = static_cast<Form8*>(p.Show(ScreenId::Form8));
-    if (!viewer) return;
-
-    QStringList notes;
-    if (!result.message.isEmpty()) notes << result.message;
-    if (!result.warning.isEmpty()) notes << result.warning;
-    p.Unload(kId);
-    if (!notes.isEmpty()) p.MsgBox(notes.join(QLatin1Char('\n')), viewer);
+    OpenJobFile(p, dialog->FileName, this);
 }
 
 }  // namespace kovanta

@@ -1,8 +1,11 @@
 #include "screens/program.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 
+#include "screens/openjob.h"
 #include "screens/recovery.h"
 #include "ui/dialogs.h"
 #include "ui/formsengine.h"
@@ -21,6 +24,12 @@ Program::~Program() {
 }
 
 void Program::Start() { Show(ScreenId::Form1); }
+
+void Program::StartWithFile(const QString& path) {
+    const QString full =
+        path.isEmpty() ? path : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (!OpenJobFile(*this, full, nullptr)) Show(ScreenId::Form10);
+}
 
 Form* Program::Show(ScreenId id) {
     if (ended_) return nullptr;

@@ -36,6 +36,10 @@ public:
 
     // Shows the splash: the program's first and only step at start.
     void Start();
+    // Starts with the level database file at path in the viewer instead, read as OPEN reads it
+    // (path made absolute, as the open dialog gives it). A file that cannot be read is said, and
+    // the main screen shows instead.
+    void StartWithFile(const QString& path);
 
     // Loads the screen from its definition and runs its load handler if it is not loaded, then
     // displays and activates it; a loaded screen is only brought to the front.

@@ -54,7 +54,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Description | wc -l)" -ge 2 ] || fail "no long description"
 depends="$(field Depends)"
 echo "Depends: $depends"
-for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6; do
+for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libxlsxwriter4; do
     # Versioned: the entry comes from the library's symbols file through dpkg-shlibdeps.
     [[ ", $depends," == *", $lib (>= "* ]] || fail "Depends lacks a versioned $lib"
 done
@@ -92,14 +92,15 @@ description="$(file -b "$root/usr/bin/kovanta")"
     fail "usr/bin/kovanta: $description"
 [[ "$description" == *", stripped"* ]] || fail "usr/bin/kovanta is not stripped: $description"
 
-# Desktop entry: valid, starts the installed binary without arguments, names the installed icon.
+# Desktop entry: valid, starts the installed binary with the one file it is given, names the
+# installed icon.
 desktop="$share/applications/kovanta.desktop"
 if ! desktop-file-validate "$desktop" >"$tmp/desktop.log" 2>&1 || [ -s "$tmp/desktop.log" ]; then
     cat "$tmp/desktop.log" >&2
     fail "desktop-file-validate objects to kovanta.desktop"
 fi
 entry() { sed -n "s/^$1=//p" "$desktop"; }
-[ "$(entry Exec)" = kovanta ] || fail "Exec is '$(entry Exec)'"
+[ "$(entry Exec)" = "kovanta %f" ] || fail "Exec is '$(entry Exec)', not 'kovanta %f'"
 [ "$(entry Icon)" = kovanta ] || fail "Icon is '$(entry Icon)'"
 [ "$(entry Name)" = Kovanta ] || fail "Name is '$(entry Name)'"
 [ -n "$(entry 'Comment\[ja\]')" ] || fail "no Japanese comment"
@@ -127,5 +128,16 @@ type="$(sed -n 's/^[0-9]*:\([^:]*\):\*\.ldb$/\1/p' "$tmp/mime/globs2")"
 [ -n "$type" ] || fail "no type for *.ldb in the compiled database"
 [ -f "$tmp/mime/$type.xml" ] || fail "$type was not compiled"
 grep -q -F "[50:$type]" "$tmp/mime/magic" || fail "$type has no content match"
+
+# The file manager's association: the desktop entry declares the package's own type, and the
+# desktop database built from it hands that type to kovanta.desktop.
+[[ ";$(entry MimeType)" == *";$type;"* ]] ||
+    fail "the desktop entry's MimeType '$(entry MimeType)' lacks $type"
+mkdir -p "$tmp/applications"
+cp "$desktop" "$tmp/applications/"
+update-desktop-database "$tmp/applications" >"$tmp/desktopdb.log" 2>&1 ||
+    { cat "$tmp/desktopdb.log" >&2; fail "update-desktop-database failed"; }
+grep -q -x -F "$type=kovanta.desktop;" "$tmp/applications/mimeinfo.cache" ||
+    fail "the desktop database does not open $type with kovanta.desktop"
 
 echo "OK: $(basename "$deb") ($(du -k "$deb" | cut -f1) KiB), $app_id, $type"

@@ -207,7 +207,7 @@ void TestCheckWindow::viewerThroughTheMenu() {
 
     const QStringList shown = ChooseFromGridMenu(viewer->Grid1(), u"検算…"_s);
     QVERIFY2(shown.contains(u"検算…\tF9"_s), qPrintable(shown.join(u", ")));
-    QVERIFY2(shown.contains(u"縦断図…\t"_s), qPrintable(shown.join(u", ")));
+    QVERIFY2(shown.contains(u"縦断図…\tF8"_s), qPrintable(shown.join(u", ")));
     CheckWindow* window = CheckWindowOf(viewer);
     QVERIFY(window);
     QCOMPARE(Text(window, "fullHiVerdict"), u"検算できません"_s);

@@ -1,0 +1,342 @@
+// The command line: the program run as a user runs it for help, the version, usage errors and
+// export (with no display at all), and a file given at start opening in the viewer exactly as
+// OPEN on the main screen opens it.
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/export.h"
+#include "core/ldbfile.h"
+#include "jobsteps.h"
+#include "testsupport.h"
+
+using namespace kovanta;
+using namespace kovanta::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// The program with no display of any kind: a window it tried to open would end it at once.
+Run RunKovanta(const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(KOVANTA_BINARY), arguments);
+    Run run;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+        run.err =
+            u"did not finish normally: "_s + QString::fromLocal8Bit(process.readAllStandardError());
+        return run;
+    }
+    run.exitCode = process.exitCode();
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+QString Job() {
+    return DataDir() + u"/job.ldb"_s;
+}
+
+// What a start left on the screen.
+struct Outcome {
+    QStringList messages;
+    bool viewer = false;
+    bool main = false;
+    bool splash = false;
+    QString jobName;
+    QString viewerLabel;
+    QStringList viewerRows;
+};
+
+Outcome Observe(Session& s) {
+    Flush();
+    Outcome o;
+    o.messages = s.dialogs.messages;
+    o.viewer = s.program.IsLoaded(ScreenId::Form8);
+    o.main = s.program.IsLoaded(ScreenId::Form10);
+    o.splash = s.program.IsLoaded(ScreenId::Form1);
+    o.jobName = s.program.JobName;
+    if (Form* viewer = s.program.Loaded(ScreenId::Form8)) {
+        o.viewerLabel = Caption(viewer, "Label3");
+        const FieldBook& book = s.program.ViewerBook();
+        for (qsizetype r = 0; r < book.RowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < kFieldBookColumns; ++c) cells << book.Text(r, c);
+            o.viewerRows << cells.join(u'|');
+        }
+    }
+    return o;
+}
+
+}  // namespace
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+
+    void helpAndVersionNeedNoDisplay();
+    void usageErrorsExitWithTwo_data();
+    void usageErrorsExitWithTwo();
+    void exportWritesTheFile_data();
+    void exportWritesTheFile();
+    void exportFailuresExitWithTwo_data();
+    void exportFailuresExitWithTwo();
+
+    void fileGivenOpensAsOpenDoes_data();
+    void fileGivenOpensAsOpenDoes();
+    void relativePathBecomesTheFullPath();
+    void endOnTheViewerLeadsToTheMainScreen();
+    void programStaysUpWithAFile();
+
+  private:
+    QTemporaryDir dir_;
+};
+
+void TestCommandLine::initTestCase() {
+    QVERIFY(dir_.isValid());
+    QVERIFY2(QFile::exists(QStringLiteral(KOVANTA_BINARY)), KOVANTA_BINARY);
+}
+
+// ---- No display -----------------------------------------------------------------------------
+
+void TestCommandLine::helpAndVersionNeedNoDisplay() {
+    for (const QString& option : {u"--help"_s, u"-h"_s}) {
+        const Run help = RunKovanta({option});
+        QCOMPARE(help.exitCode, 0);
+        QVERIFY2(help.out.contains(u"[FILE.ldb]"_s), qPrintable(help.out));
+        QVERIFY2(help.out.contains(u"kovanta export FILE.ldb OUT.csv"_s), qPrintable(help.out));
+        QVERIFY2(help.err.isEmpty(), qPrintable(help.err));
+    }
+    for (const QString& option : {u"--version"_s, u"-v"_s}) {
+        const Run version = RunKovanta({option});
+        QCOMPARE(version.exitCode, 0);
+        QCOMPARE(version.out, u"kovanta %1\n"_s.arg(QStringLiteral(KOVANTA_VERSION)));
+    }
+    const Run exportHelp = RunKovanta({u"export"_s, u"--help"_s});
+    QCOMPARE(exportHelp.exitCode, 0);
+    QVERIFY2(exportHelp.out.contains(u"--encoding"_s), qPrintable(exportHelp.out));
+}
+
+void TestCommandLine::usageErrorsExitWithTwo_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("unknown option") << QStringList{u"--bogus"_s} << u"bogus"_s;
+    QTest::newRow("unknown option before a file")
+        << QStringList{u"-x"_s, Job()} << u"Unknown option"_s;
+    QTest::newRow("two files") << QStringList{Job(), u"other.ldb"_s} << u"other.ldb"_s;
+    QTest::newRow("export without files") << QStringList{u"export"_s} << u"input file"_s;
+    QTest::newRow("export without output") << QStringList{u"export"_s, Job()} << u"output"_s;
+    QTest::newRow("export with three files")
+        << QStringList{u"export"_s, Job(), u"a.csv"_s, u"b.csv"_s} << u"output"_s;
+    QTest::newRow("export to an unknown format")
+        << QStringList{u"export"_s, Job(), u"out.txt"_s} << u".csv or .xlsx"_s;
+    QTest::newRow("unknown encoding")
+        << QStringList{u"export"_s, Job(), u"out.csv"_s, u"--encoding"_s, u"latin1"_s}
+        << u"latin1"_s;
+    QTest::newRow("encoding for Excel")
+        << QStringList{u"export"_s, Job(), u"out.xlsx"_s, u"--encoding"_s, u"cp932"_s} << u"CSV"_s;
+    QTest::newRow("unknown export option")
+        << QStringList{u"export"_s, Job(), u"out.csv"_s, u"--sheet"_s} << u"sheet"_s;
+}
+
+void TestCommandLine::usageErrorsExitWithTwo() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, said);
+    QDir::setCurrent(dir_.path());
+    const Run run = RunKovanta(arguments);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(said), qPrintable(run.err));
+    QVERIFY2(run.err.contains(u"Usage:"_s), qPrintable(run.err));
+    QVERIFY2(run.out.isEmpty(), qPrintable(run.out));
+    // Nothing was written.
+    QCOMPARE(QDir(dir_.path()).entryList(QDir::Files), QStringList{});
+}
+
+void TestCommandLine::exportWritesTheFile_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("starts");
+    QTest::newRow("csv") << u"out.csv"_s << QStringList{}
+                         << QByteArray("\xEF\xBB\xBF,BS,IH,FS,GH\r\nBM,1.500,101.500,,100.000\r\n");
+    QTest::newRow("csv in utf-8 named")
+        << u"out.csv"_s << QStringList{u"--encoding"_s, u"utf-8"_s} << QByteArray("\xEF\xBB\xBF");
+    QTest::newRow("csv in cp932") << u"OUT.CSV"_s << QStringList{u"--encoding"_s, u"cp932"_s}
+                                  << QByteArray(",BS,IH,FS,GH\r\nBM,1.500,101.500,,100.000\r\n");
+    QTest::newRow("xlsx") << u"現場.xlsx"_s << QStringList{} << QByteArray("PK\x03\x04");
+}
+
+void TestCommandLine::exportWritesTheFile() {
+    QFETCH(QString, name);
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, starts);
+    const QString out = dir_.filePath(name);
+    const Run run = RunKovanta(QStringList{u"export"_s, Job(), out} + options);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+    const QByteArray bytes = ReadAll(out);
+    QVERIFY2(bytes.startsWith(starts), bytes.left(80).constData());
+    // The same bytes as exporting the book from the program.
+    const LdbOpenResult book = OpenLevelDatabase(Job());
+    if (name.endsWith(u".csv"_s, Qt::CaseInsensitive))
+        QCOMPARE(bytes,
+                 EncodeCsv(book.cells, options.contains(u"cp932"_s) ? CsvEncoding::Cp932
+                                                                    : CsvEncoding::Utf8WithBom)
+                     .bytes);
+    QFile::remove(out);
+}
+
+void TestCommandLine::exportFailuresExitWithTwo_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("missing input") << u"no-such.ldb"_s << u"out.csv"_s << u"見つかりません"_s;
+    QTest::newRow("input not a level database")
+        << u"not-text.ldb"_s << u"out.csv"_s << u"ファイルではありません"_s;
+    QTest::newRow("input cut short") << u"short.ldb"_s << u"out.xlsx"_s << u"途中で切れています"_s;
+    QTest::newRow("output folder missing")
+        << u"job"_s << u"no/such/out.csv"_s << u"が見つかりません"_s;
+    QTest::newRow("output is a folder") << u"job"_s << u"folder.csv"_s << u"フォルダです"_s;
+    QTest::newRow("character without Shift_JIS form")
+        << u"invalid.ldb"_s << u"out.csv"_s << u"U+FFFD"_s;
+}
+
+void TestCommandLine::exportFailuresExitWithTwo() {
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    QVERIFY(WriteAll(dir.filePath(u"not-text.ldb"_s), QByteArray("\x00\x01\x02\x03", 4)));
+    QVERIFY(WriteAll(dir.filePath(u"short.ldb"_s), "\r\nBS\r\nIH\r\nFS\r\nGH\r\nBM\r\n1.500\r\n"));
+    QVERIFY(WriteAll(dir.filePath(u"invalid.ldb"_s),
+                     "\r\nBS\r\nIH\r\nFS\r\nGH\r\nB\x80M\r\n1.500\r\n101.500\r\n\r\n100.000\r\n"));
+    QVERIFY(QDir(dir.path()).mkdir(u"folder.csv"_s));
+    const QString in = input == u"job"_s ? Job() : dir.filePath(input);
+    const QString out = dir.filePath(output);
+    QStringList arguments{u"export"_s, in, out};
+    // Bytes that are no code page 932 show as U+FFFD, which Shift_JIS cannot carry back.
+    if (input == u"invalid.ldb"_s)
+        arguments << u"--encoding"_s << u"cp932"_s;
+    const Run run = RunKovanta(arguments);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(said), qPrintable(run.err));
+    QVERIFY(!QFileInfo(out).isFile());
+}
+
+// ---- Starting with a file -------------------------------------------------------------------
+
+void TestCommandLine::fileGivenOpensAsOpenDoes_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("a job") << u"job"_s << true;
+    QTest::newRow("Japanese names") << u"kari"_s << true;
+    QTest::newRow("cut short") << u"short.ldb"_s << true;
+    QTest::newRow("invalid bytes") << u"invalid.ldb"_s << true;
+    QTest::newRow("missing") << u"no-such.ldb"_s << false;
+    QTest::newRow("a folder") << u"folder.ldb"_s << false;
+    QTest::newRow("empty") << u"empty.ldb"_s << false;
+    QTest::newRow("not text") << u"not-text.ldb"_s << false;
+}
+
+void TestCommandLine::fileGivenOpensAsOpenDoes() {
+    QFETCH(QString, file);
+    QFETCH(bool, opens);
+    QTemporaryDir dir;
+    QVERIFY(
+        WriteAll(dir.filePath(u"short.ldb"_s),
+                 "\r\nBS\r\nIH\r\nFS\r\nGH\r\nBM\r\n1.500\r\n101.500\r\n\r\n100.000\r\nTP\r\n"));
+    QVERIFY(WriteAll(dir.filePath(u"invalid.ldb"_s),
+                     "\r\nBS\r\nIH\r\nFS\r\nGH\r\nB\x80M\r\n1.500\r\n101.500\r\n\r\n100.000\r\n"));
+    QVERIFY(WriteAll(dir.filePath(u"empty.ldb"_s), QByteArray()));
+    QVERIFY(WriteAll(dir.filePath(u"not-text.ldb"_s), QByteArray("\x00\x01\x02\x03", 4)));
+    QVERIFY(QDir(dir.path()).mkdir(u"folder.ldb"_s));
+    const QString path = file == u"job"_s    ? Job()
+                         : file == u"kari"_s ? DataDir() + u"/kari-job.ldb"_s
+                                             : dir.filePath(file);
+
+    Session started;
+    started.program.StartWithFile(path);
+    const Outcome atStart = Observe(started);
+
+    Session opened;
+    opened.program.Show(ScreenId::Form10);
+    opened.dialogs.AnswerFile(path);
+    Click(opened.program.Loaded(ScreenId::Form10), "SSCommand3");  // OPEN
+    const Outcome byOpen = Observe(opened);
+
+    QCOMPARE(atStart.messages, byOpen.messages);
+    QCOMPARE(atStart.viewer, opens);
+    QCOMPARE(byOpen.viewer, opens);
+    QCOMPARE(atStart.viewerRows, byOpen.viewerRows);
+    QCOMPARE(atStart.viewerLabel, byOpen.viewerLabel);
+    QCOMPARE(atStart.jobName, path);
+    // No splash on the way; the main screen only when there is nothing to show.
+    QVERIFY(!atStart.splash);
+    QCOMPARE(atStart.main, !opens);
+    QCOMPARE(byOpen.main, !opens);
+    if (!opens)
+        QCOMPARE(atStart.messages.size(), 1);
+}
+
+void TestCommandLine::relativePathBecomesTheFullPath() {
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(DataDir()));
+    Session s;
+    s.program.StartWithFile(u"./job.ldb"_s);
+    QDir::setCurrent(before);
+    const Outcome o = Observe(s);
+    QVERIFY(o.viewer);
+    QCOMPARE(o.jobName, QDir::cleanPath(DataDir() + u"/job.ldb"_s));
+    QCOMPARE(o.viewerLabel, o.jobName);
+    QCOMPARE(o.viewerRows.size(), 6);
+    QVERIFY(o.messages.isEmpty());
+}
+
+void TestCommandLine::endOnTheViewerLeadsToTheMainScreen() {
+    Session s;
+    s.program.StartWithFile(Job());
+    Flush();
+    Click(s.program.Loaded(ScreenId::Form8), "SSCommand2");  // END
+    Flush();
+    QVERIFY(!s.program.IsLoaded(ScreenId::Form8));
+    QVERIFY(s.program.IsLoaded(ScreenId::Form10));
+    QVERIFY(!s.program.HasEnded());
+    // and from there a new job starts as always.
+    StartJob(s.program, u"next"_s);
+    Flush();
+    QVERIFY(s.program.IsLoaded(ScreenId::Form7));
+    QCOMPARE(s.program.JobName, u"next"_s);
+}
+
+void TestCommandLine::programStaysUpWithAFile() {
+    // The real program with a file name: it takes the name as a file to show, not as a usage
+    // error, and keeps running until END.
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(KOVANTA_BINARY), {Job()});
+    QVERIFY(process.waitForStarted());
+    const bool ended = process.waitForFinished(2000);
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    process.kill();
+    process.waitForFinished();
+    QVERIFY2(!ended, qPrintable(err));
+}
+
+QTEST_MAIN(TestCommandLine)
+#include "tst_commandline.moc"
