@@ -25,7 +25,7 @@ constexpr ControlDef kForm1Controls[] = {
     {.name = "Label2", .kind = Kind::Label, .left = 2160, .top = 720, .width = 1932, .height = 252,
      .tabIndex = 1, .text = "Kovanta 開発チーム", .font = Gothic(9, true, true),
      .fore = Palette::Blue, .align = Align::Centre, .transparent = true},
-    {.name = "Label3", .kind = Kind::Label, .left = 360, .top = 1200, .width = 3492, .height = 492,
+    {.name = Form1::kLoadingLabel, .kind = Kind::Label, .left = 360, .top = 1200, .width = 3492, .height = 492,
      .tabIndex = 2, .text = "Now Loading!!", .font = Gothic(19.8), .fore = Palette::Red,
      .align = Align::Centre, .transparent = true},
     // The four strips edge the window; the right and bottom ends run 12 twips past the client
@@ -38,8 +38,8 @@ constexpr ControlDef kForm1Controls[] = {
      .tabIndex = 5, .back = Palette::PaleBlue},
     {.name = "Label7", .kind = Kind::Label, .left = 120, .top = 1800, .width = 4092, .height = 132,
      .tabIndex = 6, .back = Palette::PaleBlue},
-    {.name = "Timer2", .kind = Kind::Timer, .interval = 500},
-    {.name = "Timer1", .kind = Kind::Timer, .interval = 4000},
+    {.name = Form1::kBlinkTimer, .kind = Kind::Timer, .interval = 500},
+    {.name = Form1::kHandOverTimer, .kind = Kind::Timer, .interval = 4000},
 };
 // clang-format on
 
@@ -65,19 +65,18 @@ const ScreenDef& Form1Definition() {
 // ---------------------------------------------------------------------------------------------
 
 Form1::Form1(Program& program) : Form(program, kId, Form1Definition()) {
-    connect(Control<QTimer>("Timer2"), &QTimer::timeout, this, &Form1::Blink);
-    connect(Control<QTimer>("Timer1"), &QTimer::timeout, this, &Form1::HandOver);
+    connect(blinkTimer_, &QTimer::timeout, this, &Form1::Blink);
+    connect(handOverTimer_, &QTimer::timeout, this, &Form1::HandOver);
     // A coarse timer may fire up to 5% early; the blink and the hand-over must never come
     // before their time. The type takes effect when a timer is started.
-    for (const char* name : {"Timer2", "Timer1"}) {
-        auto* timer = Control<QTimer>(name);
+    for (QTimer* timer : {blinkTimer_, handOverTimer_}) {
         timer->setTimerType(Qt::PreciseTimer);
         timer->start();
     }
 }
 
 void Form1::Blink() {
-    auto* label = Control<QLabel>("Label3");
+    auto* label = loadingLabel_;
     label->setHidden(!label->isHidden());
 }
 

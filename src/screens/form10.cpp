@@ -31,21 +31,21 @@ constexpr ControlDef kForm10Controls[] = {
      .text = "作成するファイル名を入力してください", .font = Gothic(9),
      .back = Palette::LightBlue, .align = Align::Centre},
     // Job names may be Japanese, so this box keeps its input method.
-    {.name = "Text1", .kind = Kind::TextBox, .container = "SSTab1", .page = 0, .left = 120,
+    {.name = Form10::kJobNameBox, .kind = Kind::TextBox, .container = "SSTab1", .page = 0, .left = 120,
      .top = 1080, .width = 3372, .height = 264, .tabIndex = 1, .text = ""},
-    {.name = "SSCommand1", .kind = Kind::Button3D, .container = "SSTab1", .page = 0, .left = 960,
+    {.name = Form10::kEndButton, .kind = Kind::Button3D, .container = "SSTab1", .page = 0, .left = 960,
      .top = 1440, .width = 1092, .height = 372, .tabIndex = 5, .text = "END",
      .font = Gothic(12), .fore = Palette::Red},
-    {.name = "SSCommand2", .kind = Kind::Button3D, .container = "SSTab1", .page = 0, .left = 2160,
+    {.name = Form10::kStartButton, .kind = Kind::Button3D, .container = "SSTab1", .page = 0, .left = 2160,
      .top = 1440, .width = 1092, .height = 372, .tabIndex = 4, .text = "START",
      .font = Gothic(12), .fore = Palette::Blue},
-    {.name = "SSCommand3", .kind = Kind::Button3D, .container = "SSTab1", .page = 1, .left = 600,
+    {.name = Form10::kOpenButton, .kind = Kind::Button3D, .container = "SSTab1", .page = 1, .left = 600,
      .top = 960, .width = 1092, .height = 492, .tabIndex = 3, .text = "OPEN",
      .font = Gothic(16.2), .fore = Palette::Blue},
-    {.name = "SSCommand4", .kind = Kind::Button3D, .container = "SSTab1", .page = 1, .left = 1800,
+    {.name = Form10::kEndButton2, .kind = Kind::Button3D, .container = "SSTab1", .page = 1, .left = 1800,
      .top = 960, .width = 1092, .height = 492, .tabIndex = 2, .text = "END",
      .font = Gothic(16.2), .fore = Palette::Red},
-    {.name = "CommonDialog1", .kind = Kind::CommonDialog, .container = "SSTab1", .page = 1},
+    {.name = Form10::kOpenDialog, .kind = Kind::CommonDialog, .container = "SSTab1", .page = 1},
 };
 // clang-format on
 
@@ -69,20 +69,20 @@ const ScreenDef& Form10Definition() {
 // ---------------------------------------------------------------------------------------------
 
 Form10::Form10(Program& program) : Form(program, kId, Form10Definition()) {
-    connect(Control<QPushButton>("SSCommand2"), &QPushButton::clicked, this, &Form10::Start);
-    connect(Control<QPushButton>("SSCommand1"), &QPushButton::clicked, this, &Form10::End);
-    connect(Control<QPushButton>("SSCommand4"), &QPushButton::clicked, this, &Form10::End);
-    connect(Control<QPushButton>("SSCommand3"), &QPushButton::clicked, this, &Form10::Open);
+    connect(startButton_, &QPushButton::clicked, this, &Form10::Start);
+    connect(endButton_, &QPushButton::clicked, this, &Form10::End);
+    connect(endButton2_, &QPushButton::clicked, this, &Form10::End);
+    connect(openButton_, &QPushButton::clicked, this, &Form10::Open);
 }
 
 void Form10::Load() {
     // On the new-job page Tab goes from the name box to END before START.
-    SetTabIndex(*this, *Control<QObject>("SSCommand1"), 3);
+    SetTabIndex(*this, *endButton_, 3);
     program().Book().SetNextStationNo(0);
 }
 
 void Form10::Start() {
-    const QString name = Control<QLineEdit>("Text1")->text();
+    const QString name = jobNameBox_->text();
     Program& p = program();
     if (name.isEmpty()) {
         p.MsgBox(QStringLiteral("ファイル名を入力してください"), this);
@@ -105,7 +105,7 @@ void Form10::End() { program().End(); }
 
 void Form10::Open() {
     Program& p = program();
-    auto* dialog = Control<CommonDialog>("CommonDialog1");
+    auto* dialog = openDialog_;
     dialog->NameFilter = QStringLiteral("Level Database(*.ldb)");
     if (!dialog->ShowOpen()) return;
     OpenJobFile(p, dialog->FileName, this);

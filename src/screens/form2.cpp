@@ -27,7 +27,7 @@ constexpr ControlDef kForm2Controls[] = {
     {.name = "Label1", .kind = Kind::Label, .left = 120, .top = 120, .width = 1212, .height = 252,
      .tabIndex = 12, .text = "File Name", .font = Gothic(10.2), .fore = Palette::Blue,
      .back = Palette::LightBlue, .align = Align::Centre},
-    {.name = "Label3", .kind = Kind::Label, .left = 1320, .top = 120, .width = 3972, .height = 252,
+    {.name = Form2::kJobLabel, .kind = Kind::Label, .left = 1320, .top = 120, .width = 3972, .height = 252,
      .tabIndex = 13, .text = "", .font = Gothic(10.2), .fore = Palette::Blue,
      .back = Palette::LightBlue, .align = Align::Centre},
     {.name = "Label4", .kind = Kind::Label, .left = 5280, .top = 120, .width = 1332, .height = 252,
@@ -53,29 +53,29 @@ constexpr ControlDef kForm2Controls[] = {
     {.name = "Label12", .kind = Kind::Label, .container = "Frame1", .left = 4920, .top = 360,
      .width = 1212, .height = 252, .tabIndex = 3, .text = "ＧＨ", .font = Gothic(10.8),
      .fore = Palette::White, .align = Align::Centre, .transparent = true},
-    {.name = "Combo1", .kind = Kind::ComboBox, .container = "Frame1", .left = 120, .top = 600,
+    {.name = Form2::kNameBox, .kind = Kind::ComboBox, .container = "Frame1", .left = 120, .top = 600,
      .width = 732, .height = 312, .tabIndex = 16,
      .items = "TP\nTP1\nTP2\nTP3\nTP4\nTP5\nTP6\nTP7\nTP8\nTP9\nTP10\n"
               "TP11\nTP12\nTP13\nTP14\nTP15\nTP16\nTP17\nTP18\nTP19\nTP20",
      .font = Gothic(10.8, false), .fore = Palette::Navy},
     // Disabled until the FS box first changes, so the backsight is typed after the foresight.
-    {.name = "Text1", .kind = Kind::TextBox, .container = "Frame1", .left = 960, .top = 600,
+    {.name = Form2::kBsBox, .kind = Kind::TextBox, .container = "Frame1", .left = 960, .top = 600,
      .width = 1212, .height = 300, .tabIndex = 2, .text = "0", .enabled = false,
      .imeOff = true},
-    {.name = "Label7", .kind = Kind::Label, .container = "Frame1", .left = 2280, .top = 600,
+    {.name = Form2::kIhEcho, .kind = Kind::Label, .container = "Frame1", .left = 2280, .top = 600,
      .width = 1212, .height = 300, .tabIndex = 8, .text = "0", .font = Gothic(12),
      .fore = Palette::Navy},
-    {.name = "Text2", .kind = Kind::TextBox, .container = "Frame1", .left = 3600, .top = 600,
+    {.name = Form2::kFsBox, .kind = Kind::TextBox, .container = "Frame1", .left = 3600, .top = 600,
      .width = 1212, .height = 300, .tabIndex = 1, .text = "0", .imeOff = true},
-    {.name = "Label8", .kind = Kind::Label, .container = "Frame1", .left = 4920, .top = 600,
+    {.name = Form2::kGhEcho, .kind = Kind::Label, .container = "Frame1", .left = 4920, .top = 600,
      .width = 1212, .height = 300, .tabIndex = 7, .text = "0", .font = Gothic(12),
      .fore = Palette::Navy},
-    {.name = "SSCommand3", .kind = Kind::Button3D, .left = 2280, .top = 2160, .width = 1332,
+    {.name = Form2::kToStationsButton, .kind = Kind::Button3D, .left = 2280, .top = 2160, .width = 1332,
      .height = 372, .tabIndex = 9, .text = "FS", .font = Gothic(12), .fore = Palette::Red},
-    {.name = "SSCommand2", .kind = Kind::Button3D, .left = 3720, .top = 2160, .width = 1332,
+    {.name = Form2::kNextTurningButton, .kind = Kind::Button3D, .left = 3720, .top = 2160, .width = 1332,
      .height = 372, .tabIndex = 10, .text = " TP→", .font = Gothic(10.8),
      .fore = Palette::Blue},
-    {.name = "SSCommand1", .kind = Kind::Button3D, .left = 5160, .top = 2160, .width = 1332,
+    {.name = Form2::kNextStationButton, .kind = Kind::Button3D, .left = 5160, .top = 2160, .width = 1332,
      .height = 372, .tabIndex = 11, .text = "NEXT→", .font = Gothic(10.8),
      .fore = Palette::Blue},
 };
@@ -101,16 +101,16 @@ const ScreenDef& Form2Definition() {
 // ---------------------------------------------------------------------------------------------
 
 Form2::Form2(Program& program) : Form(program, kId, Form2Definition()) {
-    connect(Control<QLineEdit>("Text2"), &QLineEdit::textChanged, this, &Form2::FsChanged);
-    connect(Control<QLineEdit>("Text1"), &QLineEdit::textChanged, this, &Form2::BsChanged);
-    connect(Control<QPushButton>("SSCommand1"), &QPushButton::clicked, this, &Form2::NextStation);
-    connect(Control<QPushButton>("SSCommand2"), &QPushButton::clicked, this,
+    connect(fsBox_, &QLineEdit::textChanged, this, &Form2::FsChanged);
+    connect(bsBox_, &QLineEdit::textChanged, this, &Form2::BsChanged);
+    connect(nextStationButton_, &QPushButton::clicked, this, &Form2::NextStation);
+    connect(nextTurningButton_, &QPushButton::clicked, this,
             &Form2::NextTurningPoint);
-    connect(Control<QPushButton>("SSCommand3"), &QPushButton::clicked, this, &Form2::ToStations);
+    connect(toStationsButton_, &QPushButton::clicked, this, &Form2::ToStations);
 }
 
 void Form2::Load() {
-    Control<QLabel>("Label3")->setText(program().JobName);
+    jobLabel_->setText(program().JobName);
     // The echoes stand for the boxes from the start: recorded with FS and BS still "0", the
     // turning point carries the line on at the same height instead of dropping it to 0.
     EchoGH();
@@ -118,30 +118,30 @@ void Form2::Load() {
 
 void Form2::FsChanged() {
     EchoGH();
-    Control<QLineEdit>("Text1")->setEnabled(true);
+    bsBox_->setEnabled(true);
 }
 
 void Form2::EchoGH() {
-    Control<QLabel>("Label8")->setText(
-        TurningPointGHEcho(program().Book().CurrentIH(), Control<QLineEdit>("Text2")->text()));
+    ghEcho_->setText(
+        TurningPointGHEcho(program().Book().CurrentIH(), fsBox_->text()));
     // The new set-up stands on this GH: an IH left from an earlier FS (or the "0" of a BS never
     // typed) would carry a height into the line that no reading gave.
     BsChanged();
 }
 
 void Form2::BsChanged() {
-    Control<QLabel>("Label7")->setText(TurningPointIHEcho(Control<QLabel>("Label8")->text(),
-                                                          Control<QLineEdit>("Text1")->text()));
+    ihEcho_->setText(TurningPointIHEcho(ghEcho_->text(),
+                                                          bsBox_->text()));
 }
 
 void Form2::Record() {
     Program& p = program();
-    const QString ih = Control<QLabel>("Label7")->text();
+    const QString ih = ihEcho_->text();
     FieldBook& book = p.Book();
-    book.Record(TurningPointRow(Control<QComboBox>("Combo1")->currentText(),
-                        Control<QLineEdit>("Text1")->text(), ih,
-                        Control<QLineEdit>("Text2")->text(),
-                        Control<QLabel>("Label8")->text()),
+    book.Record(TurningPointRow(nameBox_->currentText(),
+                        bsBox_->text(), ih,
+                        fsBox_->text(),
+                        ghEcho_->text()),
                 ParseLeadingNumber(ih), book.NextStationNo());
 }
 

@@ -25,7 +25,7 @@ constexpr ControlDef kForm4Controls[] = {
     {.name = "Label1", .kind = Kind::Label, .left = 120, .top = 120, .width = 1092, .height = 252,
      .tabIndex = 9, .text = "File Name", .font = Gothic(10.2), .fore = Palette::Blue,
      .back = Palette::LightBlue, .align = Align::Centre},
-    {.name = "Label3", .kind = Kind::Label, .left = 1200, .top = 120, .width = 4212, .height = 252,
+    {.name = Form4::kJobLabel, .kind = Kind::Label, .left = 1200, .top = 120, .width = 4212, .height = 252,
      .tabIndex = 10, .text = "", .font = Gothic(10.2), .fore = Palette::Blue,
      .back = Palette::LightBlue, .align = Align::Centre},
     {.name = "Label4", .kind = Kind::Label, .left = 5400, .top = 120, .width = 1332, .height = 252,
@@ -45,19 +45,19 @@ constexpr ControlDef kForm4Controls[] = {
     {.name = "Label9", .kind = Kind::Label, .container = "Frame1", .left = 4080, .top = 240,
      .width = 1332, .height = 252, .tabIndex = 3, .text = "ＧＨ", .font = Gothic(10.8),
      .fore = Palette::White, .align = Align::Centre, .transparent = true},
-    {.name = "Text2", .kind = Kind::TextBox, .container = "Frame1", .left = 480, .top = 480,
+    {.name = Form4::kNoBox, .kind = Kind::TextBox, .container = "Frame1", .left = 480, .top = 480,
      .width = 1332, .height = 300, .tabIndex = 1, .text = "0", .imeOff = true},
-    {.name = "Text1", .kind = Kind::TextBox, .container = "Frame1", .left = 2280, .top = 480,
+    {.name = Form4::kFsBox, .kind = Kind::TextBox, .container = "Frame1", .left = 2280, .top = 480,
      .width = 1332, .height = 300, .tabIndex = 2, .text = "0", .imeOff = true},
-    {.name = "Label6", .kind = Kind::Label, .container = "Frame1", .left = 4080, .top = 480,
+    {.name = Form4::kGhEcho, .kind = Kind::Label, .container = "Frame1", .left = 4080, .top = 480,
      .width = 1332, .height = 300, .tabIndex = 6, .text = "0", .font = Gothic(12),
      .fore = Palette::Navy, .back = Palette::Silver},
-    {.name = "SSCommand4", .kind = Kind::Button3D, .left = 2040, .top = 1920, .width = 1332,
+    {.name = Form4::kToTurningButton, .kind = Kind::Button3D, .left = 2040, .top = 1920, .width = 1332,
      .height = 372, .tabIndex = 13, .text = "TP", .font = Gothic(12), .fore = Palette::Red},
-    {.name = "SSCommand2", .kind = Kind::Button3D, .left = 3600, .top = 1920, .width = 1332,
+    {.name = Form4::kNextTurningButton, .kind = Kind::Button3D, .left = 3600, .top = 1920, .width = 1332,
      .height = 372, .tabIndex = 7, .text = "TP→", .font = Gothic(10.8),
      .fore = Palette::Blue},
-    {.name = "SSCommand1", .kind = Kind::Button3D, .left = 5040, .top = 1920, .width = 1332,
+    {.name = Form4::kNextStationButton, .kind = Kind::Button3D, .left = 5040, .top = 1920, .width = 1332,
      .height = 372, .tabIndex = 8, .text = "NEXT→", .font = Gothic(10.8),
      .fore = Palette::Blue},
 };
@@ -83,33 +83,33 @@ const ScreenDef& Form4Definition() {
 // ---------------------------------------------------------------------------------------------
 
 Form4::Form4(Program& program) : Form(program, kId, Form4Definition()) {
-    connect(Control<QLineEdit>("Text1"), &QLineEdit::textChanged, this, &Form4::FsChanged);
-    connect(Control<QPushButton>("SSCommand1"), &QPushButton::clicked, this, &Form4::NextStation);
-    connect(Control<QPushButton>("SSCommand2"), &QPushButton::clicked, this,
+    connect(fsBox_, &QLineEdit::textChanged, this, &Form4::FsChanged);
+    connect(nextStationButton_, &QPushButton::clicked, this, &Form4::NextStation);
+    connect(nextTurningButton_, &QPushButton::clicked, this,
             &Form4::ToTurningPoint);
-    connect(Control<QPushButton>("SSCommand4"), &QPushButton::clicked, this,
+    connect(toTurningButton_, &QPushButton::clicked, this,
             &Form4::SkipToTurningPoint);
 }
 
 void Form4::Load() {
-    Control<QLabel>("Label3")->setText(program().JobName);
-    Control<QLineEdit>("Text2")->setText(QString::number(program().Book().NextStationNo()));
+    jobLabel_->setText(program().JobName);
+    noBox_->setText(QString::number(program().Book().NextStationNo()));
     // The echo stands for the FS box from the start, so a station recorded with its FS still "0"
     // gets the instrument height as its GH, not 0.
     FsChanged();
 }
 
 void Form4::FsChanged() {
-    Control<QLabel>("Label6")->setText(
-        StationGHEcho(program().Book().CurrentIH(), Control<QLineEdit>("Text1")->text()));
+    ghEcho_->setText(
+        StationGHEcho(program().Book().CurrentIH(), fsBox_->text()));
 }
 
 void Form4::Record() {
     Program& p = program();
-    const QString number = Control<QLineEdit>("Text2")->text();
+    const QString number = noBox_->text();
     FieldBook& book = p.Book();
-    book.Record(StationRow(number, Control<QLineEdit>("Text1")->text(),
-                           Control<QLabel>("Label6")->text()),
+    book.Record(StationRow(number, fsBox_->text(),
+                           ghEcho_->text()),
                 book.CurrentIH(), NextStationNumberAfter(number));
 }
 

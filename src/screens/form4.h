@@ -1,6 +1,10 @@
 // Station foresight entry screen.
 #pragma once
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
 #include "screens/form.h"
 
 namespace kovanta {
@@ -9,6 +13,14 @@ class Form4 : public Form {
     Q_OBJECT
 public:
     static constexpr ScreenId kId = ScreenId::Form4;
+    // The controls the handlers use, by their defined names.
+    static constexpr const char* kJobLabel = "Label3";
+    static constexpr const char* kNoBox = "Text2";
+    static constexpr const char* kFsBox = "Text1";
+    static constexpr const char* kGhEcho = "Label6";
+    static constexpr const char* kNextStationButton = "SSCommand1";
+    static constexpr const char* kNextTurningButton = "SSCommand2";
+    static constexpr const char* kToTurningButton = "SSCommand4";
     explicit Form4(Program& program);
 
     void Load() override;
@@ -18,6 +30,15 @@ public:
     void SkipToTurningPoint();  // TP
 
 private:
+    // Bound when the screen is built; a control the definition lacks stops the program.
+    QLabel* const jobLabel_ = Control<QLabel>(kJobLabel);
+    QLineEdit* const noBox_ = Control<QLineEdit>(kNoBox);
+    QLineEdit* const fsBox_ = Control<QLineEdit>(kFsBox);
+    QLabel* const ghEcho_ = Control<QLabel>(kGhEcho);
+    QPushButton* const nextStationButton_ = Control<QPushButton>(kNextStationButton);
+    QPushButton* const nextTurningButton_ = Control<QPushButton>(kNextTurningButton);
+    QPushButton* const toTurningButton_ = Control<QPushButton>(kToTurningButton);
+
     void Record();
 };
 

@@ -34,28 +34,28 @@ constexpr ControlDef kForm7Controls[] = {
     {.name = "Label1", .kind = Kind::Label, .left = 120, .top = 120, .width = 1092, .height = 252,
      .tabIndex = 4, .text = "File Name", .font = Gothic(10.2), .fore = Palette::Blue,
      .back = Palette::LightBlue, .align = Align::Centre},
-    {.name = "Label3", .kind = Kind::Label, .left = 1200, .top = 120, .width = 4332, .height = 252,
+    {.name = Form7::kJobLabel, .kind = Kind::Label, .left = 1200, .top = 120, .width = 4332, .height = 252,
      .tabIndex = 1, .text = "", .font = Gothic(10.2), .fore = Palette::Blue,
      .back = Palette::LightBlue, .align = Align::Centre},
     {.name = "Label2", .kind = Kind::Label, .left = 5520, .top = 120, .width = 1452, .height = 252,
      .tabIndex = 5, .text = "を表示中・・・", .font = Gothic(10.2), .fore = Palette::Blue,
      .back = Palette::LightBlue, .align = Align::Centre},
     // Text colour is left to the platform (button text).
-    {.name = "Grid1", .kind = Kind::Grid, .left = 120, .top = 480, .width = 5652, .height = 4332,
+    {.name = Form7::kGrid, .kind = Kind::Grid, .left = 120, .top = 480, .width = 5652, .height = 4332,
      .tabIndex = 0, .back = Palette::White},
-    {.name = "Frame1", .kind = Kind::Frame, .left = 5880, .top = 3000, .width = 1092,
+    {.name = Form7::kControlsFrame, .kind = Kind::Frame, .left = 5880, .top = 3000, .width = 1092,
      .height = 1812, .tabIndex = 2, .text = "Controls", .font = Gothic(10.2),
      .fore = Palette::LightGrey, .back = Palette::DarkGrey},
-    {.name = "SSCommand2", .kind = Kind::Button3D, .container = "Frame1", .left = 120, .top = 360,
+    {.name = Form7::kUndoButton, .kind = Kind::Button3D, .container = Form7::kControlsFrame, .left = 120, .top = 360,
      .width = 852, .height = 372, .tabIndex = 6, .text = "UNDO", .font = Gothic(12),
      .fore = Palette::Blue},
-    {.name = "SSCommand3", .kind = Kind::Button3D, .container = "Frame1", .left = 120, .top = 840,
+    {.name = Form7::kPrintButton, .kind = Kind::Button3D, .container = Form7::kControlsFrame, .left = 120, .top = 840,
      .width = 852, .height = 372, .tabIndex = 7, .text = "PRINT", .font = Gothic(12),
      .fore = Palette::Blue},
-    {.name = "SSCommand1", .kind = Kind::Button3D, .container = "Frame1", .left = 120,
+    {.name = Form7::kFinishButton, .kind = Kind::Button3D, .container = Form7::kControlsFrame, .left = 120,
      .top = 1320, .width = 852, .height = 372, .tabIndex = 3, .text = "FINISH",
      .font = Gothic(12), .fore = Palette::Red},
-    {.name = "CommonDialog1", .kind = Kind::CommonDialog},
+    {.name = Form7::kPrintDialog, .kind = Kind::CommonDialog},
 };
 // clang-format on
 
@@ -88,18 +88,18 @@ const ScreenDef& Form7Definition() {
 // ---------------------------------------------------------------------------------------------
 
 Form7::Form7(Program& program) : Form(program, kId, Form7Definition()) {
-    connect(Control<QPushButton>("SSCommand2"), &QPushButton::clicked, this, &Form7::Undo);
-    connect(Control<QPushButton>("SSCommand3"), &QPushButton::clicked, this, &Form7::Print);
-    connect(Control<QPushButton>("SSCommand1"), &QPushButton::clicked, this, &Form7::Finish);
+    connect(undoButton_, &QPushButton::clicked, this, &Form7::Undo);
+    connect(printButton_, &QPushButton::clicked, this, &Form7::Print);
+    connect(finishButton_, &QPushButton::clicked, this, &Form7::Finish);
 }
 
-Grid& Form7::Grid1() const { return *Control<Grid>("Grid1"); }
+Grid& Form7::Grid1() const { return *grid_; }
 
 void Form7::Load() {
     Program& p = program();
     Grid& grid = Grid1();
     for (int col = 1; col <= 4; ++col) grid.SetColumnWidthTwips(col, 1200);
-    Control<QLabel>("Label3")->setText(p.JobName);
+    jobLabel_->setText(p.JobName);
     p.Book().AppendHeader();
     grid.SetBook(&p.Book());
     grid.SetCoveredHeight([this] { return CoveredGridHeight(); });
@@ -149,9 +149,9 @@ void Form7::Undo() {
 }
 
 void Form7::Finish() {
-    Control<QWidget>("SSCommand1")->hide();
-    Control<QWidget>("SSCommand2")->hide();
-    Control<QWidget>("Frame1")->hide();
+    finishButton_->hide();
+    undoButton_->hide();
+    controlsFrame_->hide();
     program().Unload(ScreenId::Form2);
     program().Unload(ScreenId::Form3);
     program().Unload(ScreenId::Form4);
@@ -159,13 +159,13 @@ void Form7::Finish() {
 }
 
 void Form7::RestoreEntering() {
-    Control<QWidget>("Frame1")->show();
-    Control<QWidget>("SSCommand1")->show();
-    Control<QWidget>("SSCommand2")->show();
+    controlsFrame_->show();
+    finishButton_->show();
+    undoButton_->show();
 }
 
 void Form7::Print() {
-    RunPrintButton(this, *Control<CommonDialog>("CommonDialog1"), program().Book(),
+    RunPrintButton(this, *printDialog_, program().Book(),
                    program().JobName);
 }
 

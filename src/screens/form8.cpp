@@ -28,25 +28,25 @@ constexpr ControlDef kForm8Controls[] = {
     {.name = "Label1", .kind = Kind::Label, .left = 120, .top = 120, .width = 1092, .height = 252,
      .tabIndex = 4, .text = "File Name", .font = Gothic(10.2), .fore = Palette::Blue,
      .back = Palette::LightBlue, .align = Align::Centre},
-    {.name = "Label3", .kind = Kind::Label, .left = 1200, .top = 120, .width = 4332, .height = 252,
+    {.name = Form8::kFileLabel, .kind = Kind::Label, .left = 1200, .top = 120, .width = 4332, .height = 252,
      .tabIndex = 0, .text = "", .font = Gothic(10.2), .fore = Palette::Blue,
      .back = Palette::LightBlue, .align = Align::Centre},
     {.name = "Label2", .kind = Kind::Label, .left = 5520, .top = 120, .width = 1452, .height = 252,
      .tabIndex = 5, .text = "を表示中・・・", .font = Gothic(10.2), .fore = Palette::Blue,
      .back = Palette::LightBlue, .align = Align::Centre},
     // Text colour is left to the platform (button text).
-    {.name = "Grid1", .kind = Kind::Grid, .left = 120, .top = 480, .width = 5652, .height = 4332,
+    {.name = Form8::kGrid, .kind = Kind::Grid, .left = 120, .top = 480, .width = 5652, .height = 4332,
      .tabIndex = 1, .back = Palette::White},
     {.name = "Frame1", .kind = Kind::Frame, .left = 5880, .top = 3360, .width = 1092,
      .height = 1452, .tabIndex = 2, .text = "Controls", .font = Gothic(10.2),
      .fore = Palette::Cyan, .back = Palette::Blue},
-    {.name = "SSCommand1", .kind = Kind::Button3D, .container = "Frame1", .left = 120, .top = 360,
+    {.name = Form8::kPrintButton, .kind = Kind::Button3D, .container = "Frame1", .left = 120, .top = 360,
      .width = 852, .height = 372, .tabIndex = 3, .text = "PRINT", .font = Gothic(12),
      .fore = Palette::Blue},
-    {.name = "SSCommand2", .kind = Kind::Button3D, .container = "Frame1", .left = 120, .top = 840,
+    {.name = Form8::kEndButton, .kind = Kind::Button3D, .container = "Frame1", .left = 120, .top = 840,
      .width = 852, .height = 372, .tabIndex = 6, .text = "END", .font = Gothic(12),
      .fore = Palette::Red},
-    {.name = "CommonDialog1", .kind = Kind::CommonDialog},
+    {.name = Form8::kPrintDialog, .kind = Kind::CommonDialog},
 };
 // clang-format on
 
@@ -70,15 +70,15 @@ const ScreenDef& Form8Definition() {
 // ---------------------------------------------------------------------------------------------
 
 Form8::Form8(Program& program) : Form(program, kId, Form8Definition()) {
-    connect(Control<QPushButton>("SSCommand1"), &QPushButton::clicked, this, &Form8::Print);
-    connect(Control<QPushButton>("SSCommand2"), &QPushButton::clicked, this, &Form8::End);
+    connect(printButton_, &QPushButton::clicked, this, &Form8::Print);
+    connect(endButton_, &QPushButton::clicked, this, &Form8::End);
 }
 
-Grid& Form8::Grid1() const { return *Control<Grid>("Grid1"); }
+Grid& Form8::Grid1() const { return *grid_; }
 
 void Form8::Load() {
     // A deep folder must not push the file name out of the label.
-    auto* path = Control<FittingLabel>("Label3");
+    auto* path = fileLabel_;
     path->setText(program().JobName);
     path->SetPathMode(true);
     path->setToolTip(program().JobName);
@@ -93,7 +93,7 @@ void Form8::End() {
 }
 
 void Form8::Print() {
-    RunPrintButton(this, *Control<CommonDialog>("CommonDialog1"), program().ViewerBook(),
+    RunPrintButton(this, *printDialog_, program().ViewerBook(),
                    program().JobName);
 }
 
