@@ -1,5 +1,7 @@
 #include "benchbooks.h"
 
+#include <sys/resource.h>
+
 #include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QFile>
@@ -9,8 +11,8 @@
 #include <iterator>
 #include <map>
 
+#include "core/fieldbook.h"
 #include "core/ldbformat.h"
-#include "ui/grid.h"
 
 namespace kovanta::bench {
 
@@ -100,10 +102,19 @@ CellTable TableOf(const std::vector<QString>& cells, qsizetype fromRow) {
     return table;
 }
 
-void FillGrid(Grid& grid, std::vector<QString> cells) {
-    GridModel* model = grid.Model();
-    while (model->Rows() > 0) model->RemoveRow(model->Rows() - 1);
-    model->AppendRows(TableOf(cells));
+void FillBook(FieldBook& book, const std::vector<QString>& cells) {
+    book.TakeRows(TableOf(cells));
+}
+
+void AppendRows(FieldBook& book, const std::vector<QString>& cells, qsizetype fromRow) {
+    const qsizetype rows = static_cast<qsizetype>(cells.size()) / kLdbColumns;
+    for (qsizetype row = fromRow; row < rows; ++row) {
+        FieldBookRow reading;
+        for (int col = 0; col < kLdbColumns; ++col)
+            reading.cells[static_cast<size_t>(col)] = cells[static_cast<size_t>(row * kLdbColumns + col)];
+        reading.kind = FieldBook::InferKind(row, reading.bs());
+        book.Append(reading);
+    }
 }
 
 int DrainEvents() {
@@ -111,6 +122,12 @@ int DrainEvents() {
     int passes = 0;
     while (passes < 20 && dispatcher->processEvents(QEventLoop::AllEvents)) ++passes;
     return passes;
+}
+
+long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 QString WorkPath(const QString& fileName) {
