@@ -38,12 +38,11 @@ void Record(benchmark::State& state) {
     if (book.RowCount() != rows)
         state.SkipWithError("the field book was not filled");
 
-    const FieldBookRow station = StationRow(QStringLiteral("17"), QStringLiteral("1.234"),
-                                            QStringLiteral("99.876"));
-    const FieldBookRow turningPoint =
-        TurningPointRow(QStringLiteral("移器点１２"), QStringLiteral("1.402"),
-                        QStringLiteral("101.278"), QStringLiteral("1.234"),
-                        QStringLiteral("99.876"));
+    const FieldBookRow station =
+        StationRow(QStringLiteral("17"), QStringLiteral("1.234"), QStringLiteral("99.876"));
+    const FieldBookRow turningPoint = TurningPointRow(
+        QStringLiteral("移器点１２"), QStringLiteral("1.402"), QStringLiteral("101.278"),
+        QStringLiteral("1.234"), QStringLiteral("99.876"));
     for (auto _ : state) {
         for (qsizetype i = 0; i < batch; ++i) {
             if (i % 4 == 3)
@@ -94,8 +93,8 @@ void EchoHandler(benchmark::State& state) {
         setup.bs->setText(kReadings[i ^= 1]);
         setup.screen->EchoIH();
     }
-    if (setup.screen->Control<QLabel>("Label6")->text() != BenchmarkIHEcho(setup.gh->text(),
-                                                                         setup.bs->text()))
+    if (setup.screen->Control<QLabel>("Label6")->text() !=
+        BenchmarkIHEcho(setup.gh->text(), setup.bs->text()))
         state.SkipWithError("the echo does not show the sum");
 }
 
@@ -113,8 +112,8 @@ void EchoKeystroke(benchmark::State& state) {
             QTest::keyClick(setup.bs, Qt::Key_Backspace);
         DrainEvents();
     }
-    if (setup.screen->Control<QLabel>("Label6")->text() != BenchmarkIHEcho(setup.gh->text(),
-                                                                         setup.bs->text()))
+    if (setup.screen->Control<QLabel>("Label6")->text() !=
+        BenchmarkIHEcho(setup.gh->text(), setup.bs->text()))
         state.SkipWithError("the echo does not show the sum");
 }
 

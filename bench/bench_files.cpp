@@ -77,8 +77,7 @@ void SaveWithoutReadBack(benchmark::State& state) {
     const long faults = MinorFaults();
     for (auto _ : state) {
         const LdbEncoded encoded = EncodeLevelDatabase(
-            book.rows,
-            [&book](qsizetype row, int col) { return book.Cell(row, col); });
+            book.rows, [&book](qsizetype row, int col) { return book.Cell(row, col); });
         QSaveFile file(path);
         if (!encoded.ok || !file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
             file.write(encoded.bytes) != encoded.bytes.size() || !file.commit())
@@ -100,7 +99,12 @@ void SaveFloor(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Save)->Name("save")->Arg(32767)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Save)
+    ->Name("save")
+    ->Arg(32767)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(SaveWithoutReadBack)
     ->Name("save_no_readback")
     ->Arg(32767)

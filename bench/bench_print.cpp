@@ -35,12 +35,11 @@ void Print(benchmark::State& state) {
     const long faults = MinorFaults();
     for (auto _ : state) {
         LinePrinter lines(&printer);
-        const PrintResult result =
-            PrintFieldBook(lines, book, QStringLiteral("県道改良工事"), kDate,
-                           [&pages](const PrintProgress& p) {
-                               pages = p.pagesDone;
-                               return true;
-                           });
+        const PrintResult result = PrintFieldBook(lines, book, QStringLiteral("県道改良工事"),
+                                                  kDate, [&pages](const PrintProgress& p) {
+                                                      pages = p.pagesDone;
+                                                      return true;
+                                                  });
         if (result != PrintResult::Printed)
             state.SkipWithError("the printout failed");
     }

@@ -15,15 +15,14 @@ namespace {
 // Keeps every repetition's time per iteration in seconds (or only their median, when that is all
 // that is reported), by benchmark name ("save/32767").
 class Collector : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.error_occurred || run.iterations == 0)
                 continue;
             // With --benchmark_report_aggregates_only only the statistics arrive; the median's
             // accumulated time is then the median of the repetitions'.
-            const bool median =
-                run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (run.run_type != Run::RT_Iteration && !median)
                 continue;
             std::string name = run.run_name.function_name;
@@ -58,7 +57,7 @@ public:
         return c == it->second.end() ? 0 : c->second;
     }
 
-private:
+  private:
     std::map<std::string, std::vector<double>> times_;
     std::map<std::string, std::vector<double>> medians_;
     std::map<std::string, std::map<std::string, double>> counters_;
@@ -124,15 +123,15 @@ void Ratio(const std::string& figure, double value, double baseline, double limi
 }
 
 void Summary(const Collector& c) {
-    std::printf("\n%-44s %12s %12s %9s %-10s %-15s %s\n", "Figure (median of repetitions)",
-                "value", "baseline", "ratio", "budget", "verdict", "faults/op");
+    std::printf("\n%-44s %12s %12s %9s %-10s %-15s %s\n", "Figure (median of repetitions)", "value",
+                "baseline", "ratio", "budget", "verdict", "faults/op");
     for (const char* rows : {"32767", "200000"}) {
         const std::string r = rows;
         const std::string floor = "save_floor/" + r;
         Ratio("Save " + r + " rows, without read-back", c.Median("save_no_readback/" + r),
               c.Median(floor), 2.0, Faults(c, "save_no_readback/" + r, floor));
-        Ratio("Save " + r + " rows, full (read-back incl.)", c.Median("save/" + r),
-              c.Median(floor), 3.0, Faults(c, "save/" + r, floor));
+        Ratio("Save " + r + " rows, full (read-back incl.)", c.Median("save/" + r), c.Median(floor),
+              3.0, Faults(c, "save/" + r, floor));
     }
     // Per row. The batch of 100 shows what the book's length costs FieldBook::Record. One row a
     // pass is a click: there the repaint of the visible rows dominates, so it is compared between
@@ -162,7 +161,10 @@ void Summary(const Collector& c) {
         if (handler >= 0 && bare > 0)
             std::snprintf(ratio, sizeof ratio, "%.2fx", handler / bare);
         Line("Echo: Form3 IH handler (baseline bare label)", Duration(handler), Duration(bare),
-             ratio, "< 50 us", handler < 0 ? kNotRun : handler < 50e-6 ? kOk : kMissed);
+             ratio, "< 50 us",
+             handler < 0       ? kNotRun
+             : handler < 50e-6 ? kOk
+                               : kMissed);
         const double key = c.Median("echo_keystroke");
         Line("Echo: keystroke + handler + repaint", Duration(key), "-", "-", "",
              key < 0 ? kNotRun : kReference);
@@ -181,8 +183,8 @@ void Summary(const Collector& c) {
             std::snprintf(base, sizeof base, "%.0f p/s", floorPages / floor);
         if (print > 0 && floor > 0)
             std::snprintf(ratio, sizeof ratio, "%.2fx", print / floor);
-        Line("Print 32767 rows to PDF (" + std::to_string(static_cast<int>(pages)) +
-                 " pages, " + Duration(print) + ")",
+        Line("Print 32767 rows to PDF (" + std::to_string(static_cast<int>(pages)) + " pages, " +
+                 Duration(print) + ")",
              value, base, ratio, "", print < 0 ? kNotRun : kReference,
              Faults(c, "print/32767", "print_floor/32767"));
     }

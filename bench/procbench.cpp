@@ -134,7 +134,10 @@ void Ratio(const std::string& figure, const std::string& value, const std::strin
            double ratio, double limit, const std::string& faults = "") {
     Line(figure, value, baseline, Format("%.2fx", ratio),
          limit > 0 ? Format("<= %.2gx", limit) : "",
-         limit <= 0 ? kReference : ratio <= limit ? kOk : kMissed, faults);
+         limit <= 0       ? kReference
+         : ratio <= limit ? kOk
+                          : kMissed,
+         faults);
 }
 
 // The medians of the runs of one opening (see bench_open.cpp).
@@ -201,8 +204,8 @@ int main(int argc, char* argv[]) {
     const long long kSizes[] = {2, 100, 32767, 200000};
     bool ok = true;
     for (long long rows : kSizes)
-        ok = ok && Run({VIEWER_MEMORY, "--write-book", bookFile(rows), std::to_string(rows)}, false)
-                       .ok;
+        ok = ok &&
+             Run({VIEWER_MEMORY, "--write-book", bookFile(rows), std::to_string(rows)}, false).ok;
     const std::string tiny = bookFile(2);
 
     const std::vector<std::string> bare = {BARE_WINDOW};
