@@ -1,7 +1,9 @@
-// The baseline for start-up time and memory: a Qt Widgets program that shows one empty window
-// and leaves once it is painted (see firstpaint.h). With --text the window also shows one line of
-// Japanese text in an IPA face, for reference: the least that any window showing text pays for
-// the font machinery.
+// The baselines for start-up time and memory: a Qt Widgets program that shows one window and
+// leaves once it is painted (see firstpaint.h). With --text the window shows one line of Japanese
+// text in the face of the splash's own line (IPAPGothic, 9 points): the same font start-up
+// (fontconfig, the font database, a face opened, glyphs shaped and drawn) that any window showing
+// text pays, and the baseline Kovanta's start is judged against. Without it the window is empty,
+// which shows what the font machinery itself costs.
 #include <QApplication>
 #include <QLabel>
 #include <QWidget>

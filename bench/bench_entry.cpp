@@ -7,53 +7,56 @@
 #include <QTest>
 
 #include "benchbooks.h"
-#include "screens/form7.h"
-#include "core/ldbformat.h"
-#include "screens/form3.h"
+#include "core/fieldbook.h"
 #include "core/levelling.h"
-#include "ui/grid.h"
+#include "screens/form3.h"
+#include "screens/form7.h"
 #include "screens/program.h"
+#include "ui/grid.h"
 
 namespace kovanta::bench {
 
 namespace {
 
-
-// AppendFieldBookRow on the field book screen (shown, beside nothing else) holding range(0)
-// rows, range(1) rows at a time, each batch followed by running the event loop until it is idle:
-// that runs the deferred scroll to the new row, the grid's layout and the repaint. One row a pass
-// is what a click on NEXT→ does. The rows are taken back between batches (untimed, and the event
-// loop drained again), so every batch meets a book of the same length.
+// Recording into the running job's field book (Program::Book().Record, what the entry screens do)
+// while the field book screen shows it (shown, beside nothing else): range(0) rows, range(1) rows
+// at a time, each batch followed by running the event loop until it is idle: that runs the
+// deferred scroll to the new row, the grid's layout and the repaint. One row a pass is what a
+// click on NEXT→ does. The rows are taken back between batches with UNDO's removal (untimed, and
+// the event loop drained again), so every batch meets a book of the same length.
 void Record(benchmark::State& state) {
     const qsizetype rows = state.range(0);
     const qsizetype batch = state.range(1);
     Program program;
     program.JobName = QStringLiteral("県道改良工事");
-    program.NextRow = 0;
-    auto* book = static_cast<Form7*>(program.Show(ScreenId::Form7));
-    Grid& grid = book->Grid1();
-    const std::vector<QString>& cells = Book(rows);
-    grid.Model()->AppendRows(TableOf(cells, 1));
-    program.NextRow = rows;
+    FieldBook& book = program.Book();
+    auto* screen = static_cast<Form7*>(program.Show(ScreenId::Form7));
+    Grid& grid = screen->Grid1();
+    AppendRows(book, Book(rows), 1);
     grid.scrollToBottom();
     DrainEvents();
+    if (book.RowCount() != rows)
+        state.SkipWithError("the field book was not filled");
 
-    const RowCells station = StationRow(QStringLiteral("17"), QStringLiteral("1.234"),
-                                        QStringLiteral("99.876"));
-    const RowCells turningPoint =
-        TurningPointRow(QStringLiteral("移器点１２"), QStringLiteral("1.402"),
-                        QStringLiteral("101.278"), QStringLiteral("1.234"),
-                        QStringLiteral("99.876"));
+    const FieldBookRow station =
+        StationRow(QStringLiteral("17"), QStringLiteral("1.234"), QStringLiteral("99.876"));
+    const FieldBookRow turningPoint = TurningPointRow(
+        QStringLiteral("移器点１２"), QStringLiteral("1.402"), QStringLiteral("101.278"),
+        QStringLiteral("1.234"), QStringLiteral("99.876"));
     for (auto _ : state) {
-        for (qsizetype i = 0; i < batch; ++i)
-            AppendFieldBookRow(grid, program.NextRow, i % 4 == 3 ? turningPoint : station);
+        for (qsizetype i = 0; i < batch; ++i) {
+            if (i % 4 == 3)
+                book.Record(turningPoint, 101.278, book.NextStationNo());
+            else
+                book.Record(station, book.CurrentIH(), 18);
+        }
         DrainEvents();
 
         state.PauseTiming();
-        for (qsizetype i = 0; i < batch; ++i) grid.RemoveItem(grid.Rows() - 1);
-        program.NextRow -= batch;
+        // Every row taken back is past row 2, where UNDO always removes it.
+        for (qsizetype i = 0; i < batch; ++i) book.Undo();
         DrainEvents();
-        if (grid.Rows() != rows)
+        if (book.RowCount() != rows || grid.model()->rowCount() != rows)
             state.SkipWithError("the field book did not keep its length");
         state.ResumeTiming();
     }
@@ -90,8 +93,8 @@ void EchoHandler(benchmark::State& state) {
         setup.bs->setText(kReadings[i ^= 1]);
         setup.screen->EchoIH();
     }
-    if (setup.screen->Control<QLabel>("Label6")->text() != BenchmarkIHEcho(setup.gh->text(),
-                                                                         setup.bs->text()))
+    if (setup.screen->Control<QLabel>("Label6")->text() !=
+        BenchmarkIHEcho(setup.gh->text(), setup.bs->text()))
         state.SkipWithError("the echo does not show the sum");
 }
 
@@ -109,8 +112,8 @@ void EchoKeystroke(benchmark::State& state) {
             QTest::keyClick(setup.bs, Qt::Key_Backspace);
         DrainEvents();
     }
-    if (setup.screen->Control<QLabel>("Label6")->text() != BenchmarkIHEcho(setup.gh->text(),
-                                                                         setup.bs->text()))
+    if (setup.screen->Control<QLabel>("Label6")->text() !=
+        BenchmarkIHEcho(setup.gh->text(), setup.bs->text()))
         state.SkipWithError("the echo does not show the sum");
 }
 

@@ -8,10 +8,10 @@
 #include <QPrinter>
 
 #include "benchbooks.h"
-#include "ui/printout.h"
+#include "core/fieldbook.h"
 #include "core/ldbformat.h"
-#include "ui/grid.h"
 #include "ui/lineprinter.h"
+#include "ui/printout.h"
 
 namespace kovanta::bench {
 
@@ -27,22 +27,24 @@ void SetUpPdf(QPrinter& printer, const QString& name) {
 
 void Print(benchmark::State& state) {
     const qsizetype rows = state.range(0);
-    Grid grid;
-    FillGrid(grid, Book(rows));
+    FieldBook book;
+    FillBook(book, Book(rows));
     QPrinter printer(QPrinter::HighResolution);
     SetUpPdf(printer, QStringLiteral("print.pdf"));
     int pages = 0;
+    const long faults = MinorFaults();
     for (auto _ : state) {
         LinePrinter lines(&printer);
-        const PrintResult result =
-            PrintFieldBook(lines, grid, rows, QStringLiteral("県道改良工事"), kDate,
-                           [&pages](const PrintProgress& p) {
-                               pages = p.pagesDone;
-                               return true;
-                           });
+        const PrintResult result = PrintFieldBook(lines, book, QStringLiteral("県道改良工事"),
+                                                  kDate, [&pages](const PrintProgress& p) {
+                                                      pages = p.pagesDone;
+                                                      return true;
+                                                  });
         if (result != PrintResult::Printed)
             state.SkipWithError("the printout failed");
     }
+    state.counters["faults"] = benchmark::Counter(static_cast<double>(MinorFaults() - faults),
+                                                  benchmark::Counter::kAvgIterations);
     state.counters["pages"] = pages;
 }
 
@@ -59,6 +61,7 @@ void PrintFloor(benchmark::State& state) {
     const QString date = kDate.toString(u"yyyy/MM/dd");
     const int kTabs[] = {15, 30, 45, 60};
     int pages = 0;
+    const long faults = MinorFaults();
     for (auto _ : state) {
         QPainter painter(&printer);
         painter.setFont(font);
@@ -101,6 +104,8 @@ void PrintFloor(benchmark::State& state) {
         print(6, date);
         painter.end();
     }
+    state.counters["faults"] = benchmark::Counter(static_cast<double>(MinorFaults() - faults),
+                                                  benchmark::Counter::kAvgIterations);
     state.counters["pages"] = pages;
 }
 

@@ -1,5 +1,7 @@
 #include "benchbooks.h"
 
+#include <sys/resource.h>
+
 #include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QFile>
@@ -9,8 +11,8 @@
 #include <iterator>
 #include <map>
 
+#include "core/fieldbook.h"
 #include "core/ldbformat.h"
-#include "ui/grid.h"
 
 namespace kovanta::bench {
 
@@ -18,7 +20,7 @@ namespace {
 
 const char16_t* const kPlaces[] = {
     u"市役所前", u"中央公園北側", u"県道交差点", u"小学校正門", u"神社鳥居横",
-    u"橋台左岸",  u"ポンプ場",     u"旧国道分岐", u"駅前広場",   u"消防署角",
+    u"橋台左岸", u"ポンプ場",     u"旧国道分岐", u"駅前広場",   u"消防署角",
 };
 
 QString FullWidthNumber(qsizetype n) {
@@ -45,8 +47,7 @@ std::vector<QString> MakeBook(qsizetype rows) {
     };
     if (rows <= 0)
         return cells;
-    add({}, QStringLiteral("BS"), QStringLiteral("IH"), QStringLiteral("FS"),
-        QStringLiteral("GH"));
+    add({}, QStringLiteral("BS"), QStringLiteral("IH"), QStringLiteral("FS"), QStringLiteral("GH"));
 
     // Readings in millimetres from a fixed sequence, so that every run writes the same file.
     unsigned state = 12345;
@@ -81,8 +82,8 @@ std::vector<QString> MakeBook(qsizetype rows) {
 
 void WriteBookFile(const QString& path, const std::vector<QString>& cells) {
     const qsizetype rows = static_cast<qsizetype>(cells.size()) / kLdbColumns;
-    const LdbEncoded encoded = EncodeLevelDatabase(
-        rows, [&cells](qsizetype row, int col) -> const QString& {
+    const LdbEncoded encoded =
+        EncodeLevelDatabase(rows, [&cells](qsizetype row, int col) -> const QString& {
             return cells[static_cast<size_t>(row * kLdbColumns + col)];
         });
     QFile file(path);
@@ -100,10 +101,20 @@ CellTable TableOf(const std::vector<QString>& cells, qsizetype fromRow) {
     return table;
 }
 
-void FillGrid(Grid& grid, std::vector<QString> cells) {
-    GridModel* model = grid.Model();
-    while (model->Rows() > 0) model->RemoveRow(model->Rows() - 1);
-    model->AppendRows(TableOf(cells));
+void FillBook(FieldBook& book, const std::vector<QString>& cells) {
+    book.TakeRows(TableOf(cells));
+}
+
+void AppendRows(FieldBook& book, const std::vector<QString>& cells, qsizetype fromRow) {
+    const qsizetype rows = static_cast<qsizetype>(cells.size()) / kLdbColumns;
+    for (qsizetype row = fromRow; row < rows; ++row) {
+        FieldBookRow reading;
+        for (int col = 0; col < kLdbColumns; ++col)
+            reading.cells[static_cast<size_t>(col)] =
+                cells[static_cast<size_t>(row * kLdbColumns + col)];
+        reading.kind = FieldBook::InferKind(row, reading.bs());
+        book.Append(reading);
+    }
 }
 
 int DrainEvents() {
@@ -111,6 +122,12 @@ int DrainEvents() {
     int passes = 0;
     while (passes < 20 && dispatcher->processEvents(QEventLoop::AllEvents)) ++passes;
     return passes;
+}
+
+long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 QString WorkPath(const QString& fileName) {

@@ -8,7 +8,7 @@
 
 namespace kovanta {
 
-class Grid;
+class FieldBook;
 
 namespace bench {
 
@@ -24,14 +24,20 @@ void WriteBookFile(const QString& path, const std::vector<QString>& cells);
 // The book's rows from fromRow on as a table, the way an opened file hands them to a grid.
 CellTable TableOf(const std::vector<QString>& cells, qsizetype fromRow = 0);
 
-// Appends the book's rows to a grid that holds no rows yet except its header row, which the book's
-// own header replaces.
-void FillGrid(Grid& grid, std::vector<QString> cells);
+// Replaces a field book's rows by the book's, as opening its file does.
+void FillBook(FieldBook& book, const std::vector<QString>& cells);
+// Appends the book's rows from fromRow on, one reading at a time as entry records them (each of
+// the kind its place in the line gives it).
+void AppendRows(FieldBook& book, const std::vector<QString>& cells, qsizetype fromRow);
 
 // Runs the event loop until it has nothing left to do (at most 20 passes) and returns the passes
 // that did something. One processEvents() is not enough to see a change on screen: a grid lays
 // itself out from a zero timer, and the repaint that asks for comes on the pass after.
 int DrainEvents();
+
+// Minor page faults of this process so far (getrusage): taken before and after a loop, the
+// difference per iteration says how much of a figure is the kernel handing out fresh pages.
+long MinorFaults();
 
 // A folder of the run's own, removed at exit.
 QString WorkPath(const QString& fileName);

@@ -13,17 +13,16 @@
 namespace {
 
 // Keeps every repetition's time per iteration in seconds (or only their median, when that is all
-// that is reported), by benchmark name ("open/32767").
+// that is reported), by benchmark name ("save/32767").
 class Collector : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.error_occurred || run.iterations == 0)
                 continue;
             // With --benchmark_report_aggregates_only only the statistics arrive; the median's
             // accumulated time is then the median of the repetitions'.
-            const bool median =
-                run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (run.run_type != Run::RT_Iteration && !median)
                 continue;
             std::string name = run.run_name.function_name;
@@ -58,7 +57,7 @@ public:
         return c == it->second.end() ? 0 : c->second;
     }
 
-private:
+  private:
     std::map<std::string, std::vector<double>> times_;
     std::map<std::string, std::vector<double>> medians_;
     std::map<std::string, std::map<std::string, double>> counters_;
@@ -80,21 +79,39 @@ std::string Duration(double seconds) {
 int missed = 0;
 int absent = 0;
 
+enum Verdict { kMissed, kOk, kReference, kNotRun };
+
+// One line of the summary. faults: minor page faults per operation, of the figure and of its
+// baseline ("" when not counted).
 void Line(const std::string& figure, const std::string& value, const std::string& baseline,
-          const std::string& ratio, const std::string& budget, int verdict) {
+          const std::string& ratio, const std::string& budget, Verdict verdict,
+          const std::string& faults = "") {
     const char* const kVerdicts[] = {"MISSED", "ok", "(for reference)", "NOT RUN"};
-    std::printf("%-44s %12s %12s %9s %-12s %s\n", figure.c_str(), value.c_str(), baseline.c_str(),
-                ratio.c_str(), budget.c_str(), kVerdicts[verdict]);
-    if (verdict == 0)
+    std::printf("%-44s %12s %12s %9s %-10s %-15s %s\n", figure.c_str(), value.c_str(),
+                baseline.c_str(), ratio.c_str(), budget.c_str(), kVerdicts[verdict],
+                faults.c_str());
+    if (verdict == kMissed)
         ++missed;
-    if (verdict == 3)
+    if (verdict == kNotRun)
         ++absent;
 }
 
+// "value / baseline" faults per operation of two benchmarks.
+std::string Faults(const Collector& c, const std::string& name, const std::string& baseline = "") {
+    char text[48];
+    if (baseline.empty())
+        std::snprintf(text, sizeof text, "%.0f", c.Counter(name, "faults"));
+    else
+        std::snprintf(text, sizeof text, "%.0f / %.0f", c.Counter(name, "faults"),
+                      c.Counter(baseline, "faults"));
+    return text;
+}
+
 // value / baseline must stay at or below limit.
-void Ratio(const std::string& figure, double value, double baseline, double limit) {
+void Ratio(const std::string& figure, double value, double baseline, double limit,
+           const std::string& faults = "") {
     if (value < 0 || baseline < 0) {
-        Line(figure, Duration(value), Duration(baseline), "-", "", 3);
+        Line(figure, Duration(value), Duration(baseline), "-", "", kNotRun);
         return;
     }
     char ratio[32];
@@ -102,43 +119,21 @@ void Ratio(const std::string& figure, double value, double baseline, double limi
     std::snprintf(ratio, sizeof ratio, "%.2fx", value / baseline);
     std::snprintf(budget, sizeof budget, "<= %.2gx", limit);
     Line(figure, Duration(value), Duration(baseline), ratio, budget,
-         value / baseline <= limit ? 1 : 0);
-}
-
-// A figure shown for reference, beside the baseline when there is one.
-void Reference(const std::string& figure, double value, double baseline) {
-    char ratio[32] = "-";
-    if (value >= 0 && baseline > 0)
-        std::snprintf(ratio, sizeof ratio, "%.2fx", value / baseline);
-    Line(figure, Duration(value), Duration(baseline), ratio, "", value < 0 ? 3 : 2);
+         value / baseline <= limit ? kOk : kMissed, faults);
 }
 
 void Summary(const Collector& c) {
-    std::printf("\n%-44s %12s %12s %9s %-12s %s\n", "Figure (median of repetitions)", "value",
-                "baseline", "ratio", "budget", "verdict");
+    std::printf("\n%-44s %12s %12s %9s %-10s %-15s %s\n", "Figure (median of repetitions)", "value",
+                "baseline", "ratio", "budget", "verdict", "faults/op");
     for (const char* rows : {"32767", "200000"}) {
         const std::string r = rows;
-        const double floorDecoder = c.Median("open_floor/" + r);
-        const double floorIconv = c.Median("open_floor_iconv/" + r);
-        // The faster of the two ways to decode is the floor.
-        double floor = floorDecoder;
-        if (floor < 0 || (floorIconv >= 0 && floorIconv < floor))
-            floor = floorIconv;
-        Ratio("Open " + r + " rows into the viewer's grid", c.Median("open/rows:" + r + "/painted:0"),
-              floor, 2.0);
-        Reference("  the same, the rows painted", c.Median("open/rows:" + r + "/painted:1"), floor);
-        Reference("  OpenLevelDatabase alone", c.Median("open_read/" + r), floor);
-    }
-    Reference("Open 100 rows, painted (the repaint's share)", c.Median("open/rows:100/painted:1"),
-              -1);
-    for (const char* rows : {"32767", "200000"}) {
-        const std::string r = rows;
+        const std::string floor = "save_floor/" + r;
         Ratio("Save " + r + " rows, without read-back", c.Median("save_no_readback/" + r),
-              c.Median("save_floor/" + r), 2.0);
-        Ratio("Save " + r + " rows, full (read-back incl.)", c.Median("save/" + r),
-              c.Median("save_floor/" + r), 3.0);
+              c.Median(floor), 2.0, Faults(c, "save_no_readback/" + r, floor));
+        Ratio("Save " + r + " rows, full (read-back incl.)", c.Median("save/" + r), c.Median(floor),
+              3.0, Faults(c, "save/" + r, floor));
     }
-    // Per row. The batch of 100 shows what the book's length costs AppendFieldBookRow. One row a
+    // Per row. The batch of 100 shows what the book's length costs FieldBook::Record. One row a
     // pass is a click: there the repaint of the visible rows dominates, so it is compared between
     // books that both fill the view (100 and 30000 rows); a 10-row book paints fewer rows, which
     // says nothing about growth, and is shown for reference only.
@@ -157,7 +152,7 @@ void Summary(const Collector& c) {
         if (full >= 0 && few > 0)
             std::snprintf(ratio, sizeof ratio, "%.2fx", full / few);
         Line("  the same, 30000 vs 10 rows (view not full)", Duration(full), Duration(few), ratio,
-             "", full < 0 || few < 0 ? 3 : 2);
+             "", full < 0 || few < 0 ? kNotRun : kReference);
     }
     {
         const double handler = c.Median("echo_handler");
@@ -166,9 +161,13 @@ void Summary(const Collector& c) {
         if (handler >= 0 && bare > 0)
             std::snprintf(ratio, sizeof ratio, "%.2fx", handler / bare);
         Line("Echo: Form3 IH handler (baseline bare label)", Duration(handler), Duration(bare),
-             ratio, "< 50 us", handler < 0 ? 3 : handler < 50e-6 ? 1 : 0);
+             ratio, "< 50 us",
+             handler < 0       ? kNotRun
+             : handler < 50e-6 ? kOk
+                               : kMissed);
         const double key = c.Median("echo_keystroke");
-        Line("Echo: keystroke + handler + repaint", Duration(key), "-", "-", "", key < 0 ? 3 : 2);
+        Line("Echo: keystroke + handler + repaint", Duration(key), "-", "-", "",
+             key < 0 ? kNotRun : kReference);
     }
     Ratio("Record a row with the journal (write + fsync)", c.Median("journal_record"),
           c.Median("journal_floor"), 1.5);
@@ -186,9 +185,10 @@ void Summary(const Collector& c) {
             std::snprintf(base, sizeof base, "%.0f p/s", floorPages / floor);
         if (print > 0 && floor > 0)
             std::snprintf(ratio, sizeof ratio, "%.2fx", print / floor);
-        Line("Print 32767 rows to PDF (" + std::to_string(static_cast<int>(pages)) +
-                 " pages, " + Duration(print) + ")",
-             value, base, ratio, "", print < 0 ? 3 : 2);
+        Line("Print 32767 rows to PDF (" + std::to_string(static_cast<int>(pages)) + " pages, " +
+                 Duration(print) + ")",
+             value, base, ratio, "", print < 0 ? kNotRun : kReference,
+             Faults(c, "print/32767", "print_floor/32767"));
     }
 }
 
@@ -210,5 +210,6 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     if (absent > 0)
         std::printf("%d figure(s) not run (filtered out or failed)\n", absent);
-    return missed > 0 ? 1 : 0;
+    // A figure that did not run cannot be said to keep its budget.
+    return missed > 0 || absent > 0 ? 1 : 0;
 }

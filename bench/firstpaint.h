@@ -18,14 +18,14 @@
 namespace kovanta::bench {
 
 class FirstPaint : public QObject {
-public:
+  public:
     explicit FirstPaint(QString windowName) : window_(std::move(windowName)) {
         QCoreApplication::instance()->installEventFilter(this);
         // A window that never paints is a failure, not a hang.
         QTimer::singleShot(30000, this, [] { QCoreApplication::exit(2); });
     }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && !seen_ && watched->isWidgetType() &&
             static_cast<QWidget*>(watched)->isWindow() && watched->objectName() == window_) {
@@ -36,7 +36,7 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 
-private:
+  private:
     void Report() {
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);

@@ -1,26 +1,36 @@
 #!/usr/bin/env bash
 # Build the benchmarks in Release (a build folder of their own) and print every figure beside its
-# baseline from the same run, as a ratio, with its budget. Exits non-zero when a budget is missed.
-#   bench/run.sh [build-dir] [repetitions]
-# Run ./test.sh once first on a new machine (or let this script install what is missing: it uses
-# the same set-up).
+# baseline from the same run, as a ratio, with its budget. Exits 0 when every budget is met, 1
+# when one is missed or a figure could not be taken.
+#   bench/run.sh [build-dir] [repetitions] [start-runs] [open-runs]
+# On a machine without the benchmark library this first runs scripts/setup.sh (as ./test.sh does),
+# which installs what is missing.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build-bench}"
 reps="${2:-5}"
-"$here/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DKOVANTA_BENCH=ON
-# A build folder configured before without benchmarks gets them now.
-if ! grep -q '^KOVANTA_BENCH:BOOL=ON' "$build/CMakeCache.txt"; then
-  cmake "$build" -DKOVANTA_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" -j"$(nproc)"
+startRuns="${3:-30}"
+openRuns="${4:-15}"
+if ! dpkg-query -W -f='${Status}' libbenchmark-dev 2>/dev/null | grep -q 'install ok installed'; then
+  "$here/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DKOVANTA_BENCH=ON
 fi
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}"
+# A build folder configured before, with or without benchmarks, gets them in Release now.
+if [ ! -f "$build/CMakeCache.txt" ] || ! grep -q '^KOVANTA_BENCH:BOOL=ON' "$build/CMakeCache.txt" ||
+  ! grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$build/CMakeCache.txt"; then
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOVANTA_BENCH=ON \
+    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
+fi
+# Only what the figures need (procbench brings the programs it starts).
+cmake --build "$build" -j"$(nproc)" --target kovanta_bench procbench bench_checks bench_export
+
 export QT_QPA_PLATFORM=offscreen LANG=C.UTF-8
 export QT_LOGGING_RULES='qt.qpa.*=false'
 status=0
-echo "== Start and memory (separate processes) =="
-"$build/bench/procbench" 30 || status=1
+echo "== Start, memory and opening a file (one process a measurement) =="
+"$build/bench/procbench" "$startRuns" "$openRuns" || status=1
 echo
-echo "== Open, save, record, echo, print (in process, $reps repetitions, medians) =="
+echo "== Save, record, echo, print (in process, $reps repetitions, medians) =="
 "$build/bench/kovanta_bench" --benchmark_repetitions="$reps" \
   --benchmark_report_aggregates_only=true || status=1
 echo
@@ -31,4 +41,9 @@ echo
 echo "== Export to CSV and .xlsx (in process, $reps repetitions, medians) =="
 "$build/bench/bench_export" --benchmark_repetitions="$reps" \
   --benchmark_report_aggregates_only=true || status=1
+if [ $status -eq 0 ]; then
+  echo "Every budget met."
+else
+  echo "A budget was missed or a figure could not be taken (see above)."
+fi
 exit $status

@@ -9,17 +9,17 @@
 #include <optional>
 
 #include "benchbooks.h"
-#include "screens/form8.h"
 #include "firstpaint.h"
-#include "ui/dialogs.h"
 #include "screens/form10.h"
+#include "screens/form8.h"
 #include "screens/program.h"
+#include "ui/dialogs.h"
 
 namespace {
 
 // The open dialog answers with the file; any message box is an error.
 class Answers : public kovanta::DialogInterface {
-public:
+  public:
     explicit Answers(QString file) : file_(std::move(file)) {}
     void MessageBox(QWidget*, const QString& text) override {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
@@ -38,7 +38,7 @@ public:
     bool SetUpPrinter(QWidget*, QPrinter&) override { return false; }
     bool failed = false;
 
-private:
+  private:
     QString file_;
 };
 

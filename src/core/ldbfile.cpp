@@ -273,8 +273,24 @@ LdbOpenResult OpenLevelDatabase(const QString& path, const LdbProgress& progress
 
     QFile file(path);
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
+    if (file.open(QIODevice::ReadOnly)) {
+        // One buffer of exactly the file's size: readAll() rounds it up to a power of two. A
+        // file that tells no size (some system files) is read as it comes.
+        const qint64 size = file.size();
+        if (size > 0 && size <= kLdbMaxFileBytes) {
+            bytes = QByteArray(size, Qt::Uninitialized);
+            qint64 got = 0;
+            while (got < size) {
+                const qint64 n = file.read(bytes.data() + got, size - got);
+                if (n <= 0)
+                    break;
+                got += n;
+            }
+            bytes.truncate(got);
+        } else {
+            bytes = file.readAll();
+        }
+    }
     if (!file.isOpen() || file.error() != QFileDevice::NoError) {
         if (ReadRefused(path))
             return fail(LdbOpenStatus::CannotRead,

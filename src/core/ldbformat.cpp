@@ -279,8 +279,11 @@ namespace {
 // second buffer the size of the file; text becomes the cells' buffer.
 void SplitRecords(QString&& text, LdbParsed& result, const LdbProgress& progress) {
     const qsizetype size = text.size();
-    // One line a field in files this program writes.
-    const qsizetype lineEnds = std::count(text.cbegin(), text.cend(), QChar(u'\n'));
+    // One line a field in files this program writes, so the line ends size the table once; a
+    // file with CR alone at its line ends has no LF to count.
+    qsizetype lineEnds = std::count(text.cbegin(), text.cend(), QChar(u'\n'));
+    if (lineEnds == 0)
+        lineEnds = std::count(text.cbegin(), text.cend(), QChar(u'\r'));
     std::vector<qsizetype> ends;
     ends.reserve(static_cast<size_t>(lineEnds + kLdbColumns));
 
