@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Install what is missing, build, and run every test. Exits non-zero on any failure.
+# Install what is missing, build, check the formatting, and run every test. Exits non-zero on any
+# failure.
 # After the tests each fuzz target runs for KOVANTA_FUZZ_SECONDS (default 20).
 # KOVANTA_SANITIZE=1 adds a second pass of the whole suite built with ASan + UBSan.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 "$here/scripts/setup.sh" "$here/build"
+"$here/scripts/check_format.sh"
 ctest --test-dir "$here/build" --output-on-failure -j"$(nproc)"
 # A short run of each fuzz target (clang, its own build folder, rebuilt incrementally).
 "$here/tests/fuzz/run.sh" "$here/build-fuzz" "${KOVANTA_FUZZ_SECONDS:-20}"

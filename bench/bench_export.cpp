@@ -60,7 +60,6 @@ QString WorkPath(const QString& name) {
     return dir.filePath(name);
 }
 
-
 qint64 StatusBytes(const char* field) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))

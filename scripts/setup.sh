@@ -8,7 +8,7 @@ shift || true
 
 packages=(
   # build
-  cmake ninja-build g++ ccache pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
+  cmake ninja-build g++ ccache clang-format pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
   libxlsxwriter-dev
   # run time: Qt platform plugins, the Japanese faces the screens use, Qt's translations
   qt6-qpa-plugins fonts-ipafont-gothic fonts-ipafont-mincho libc-bin qt6-translations-l10n

@@ -6,8 +6,8 @@
 #include <QPixmap>
 #include <cstdio>
 
-#include "ui/dialogs.h"
 #include "screens/program.h"
+#include "ui/dialogs.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -19,7 +19,8 @@ int main(int argc, char* argv[]) {
     for (int i = 1; i <= 10; ++i) {
         const auto id = static_cast<kovanta::ScreenId>(i);
         kovanta::Form* form = program.Show(id);
-        if (i == 10) program.Book().SetNextStationNo(0);
+        if (i == 10)
+            program.Book().SetNextStationNo(0);
         QPixmap shot = form->grab();
         shot.save(QStringLiteral("%1/form%2.png").arg(out).arg(i));
         shots << shot;
@@ -33,7 +34,8 @@ int main(int argc, char* argv[]) {
     QList<int> rowHeights;
     for (int i = 0; i < shots.size(); i += 2) {
         int h = shots[i].height();
-        if (i + 1 < shots.size()) h = std::max(h, shots[i + 1].height());
+        if (i + 1 < shots.size())
+            h = std::max(h, shots[i + 1].height());
         rowHeights << h + captionHeight + pad;
         height += h + captionHeight + pad;
     }
@@ -46,7 +48,8 @@ int main(int argc, char* argv[]) {
         const int x = pad + (i % 2) * (columnWidth + pad);
         painter.drawText(x, y + 16, QStringLiteral("Form%1").arg(i + 1));
         painter.drawPixmap(x, y + captionHeight, shots[i]);
-        if (i % 2 == 1) y += rowHeights[i / 2];
+        if (i % 2 == 1)
+            y += rowHeights[i / 2];
     }
     painter.end();
     sheet.save(QStringLiteral("%1/all-screens.png").arg(out));

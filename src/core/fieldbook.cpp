@@ -17,7 +17,8 @@ RowKind FieldBook::Kind(qsizetype row) const {
 FieldBookRow FieldBook::Row(qsizetype row) const {
     FieldBookRow r;
     r.kind = Kind(row);
-    for (int col = 0; col < kFieldBookColumns; ++col) r.cells[static_cast<size_t>(col)] = Text(row, col);
+    for (int col = 0; col < kFieldBookColumns; ++col)
+        r.cells[static_cast<size_t>(col)] = Text(row, col);
     return r;
 }
 
@@ -130,7 +131,8 @@ RowKind FieldBook::InferKind(qsizetype row, QStringView bs) {
 void FieldBook::TakeRows(CellTable&& rows) {
     std::vector<RowKind> kinds;
     kinds.reserve(static_cast<size_t>(rows.Rows()));
-    for (qsizetype row = 0; row < rows.Rows(); ++row) kinds.push_back(InferKind(row, rows.Cell(row, BsColumn)));
+    for (qsizetype row = 0; row < rows.Rows(); ++row)
+        kinds.push_back(InferKind(row, rows.Cell(row, BsColumn)));
     if (rows.Columns() == kFieldBookColumns) {
         cells_ = std::move(rows);
     } else {

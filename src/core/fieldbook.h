@@ -38,11 +38,11 @@ struct FieldBookRow {
 
 // What UNDO did, for the screen that shows the result.
 enum class UndoOutcome {
-    StationRemoved,         // a station row went; propose its number again
-    TurningPointToStations, // a turning point after row 1 went; go on with stations
-    TurningPointToTurning,  // a turning point after a turning point went; go on with those
-    AbandonJob,             // only row 1 was left: the job is given up, no row removed
-    NothingRecorded,        // only the header was left: back to the start
+    StationRemoved,          // a station row went; propose its number again
+    TurningPointToStations,  // a turning point after row 1 went; go on with stations
+    TurningPointToTurning,   // a turning point after a turning point went; go on with those
+    AbandonJob,              // only row 1 was left: the job is given up, no row removed
+    NothingRecorded,         // only the header was left: back to the start
 };
 
 class FieldBook;
@@ -59,14 +59,14 @@ enum class FieldBookChange {
 // Hears of each change synchronously, with the book already in its new state and before any
 // signal goes out, so that it runs ahead of every view of the book (the recovery journal).
 class FieldBookObserver {
-public:
+  public:
     virtual ~FieldBookObserver() = default;
     virtual void BookChanged(const FieldBook& book, FieldBookChange change) = 0;
 };
 
 class FieldBook : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit FieldBook(QObject* parent = nullptr);
 
     // Rows, the header included.
@@ -106,13 +106,13 @@ public:
     // The kind a file's row has by the rule above.
     static RowKind InferKind(qsizetype row, QStringView bs);
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void RowsAppended(qsizetype first, qsizetype last);
     void LastRowRemoved(qsizetype row);
     void Reset();
     void StateChanged();
 
-private:
+  private:
     // Removes the last row and sets the instrument height entry goes on from.
     void RemoveLastRow(double currentIH, qint16 nextStationNo);
     void Notify(FieldBookChange change) {

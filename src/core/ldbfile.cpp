@@ -8,8 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 
 #include "core/cp932.h"
@@ -200,7 +200,8 @@ LdbSaveResult SaveLevelDatabase(const QString& path, qsizetype rows, const LdbCe
         // Unbuffered: a buffered QSaveFile can lose the tail of a short write at commit() and
         // still report success.
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return SaveFailed(path, existed, ClassifyWriteError(file, target, encoded.bytes.size()));
+            return SaveFailed(path, existed,
+                              ClassifyWriteError(file, target, encoded.bytes.size()));
         // A nearly full disk takes part of a write without an error; the next write reports it.
         qsizetype written = 0;
         while (written < encoded.bytes.size()) {
@@ -216,7 +217,8 @@ LdbSaveResult SaveLevelDatabase(const QString& path, qsizetype rows, const LdbCe
             return SaveFailed(path, existed, failure);
         }
         if (!file.commit())
-            return SaveFailed(path, existed, ClassifyWriteError(file, target, encoded.bytes.size()));
+            return SaveFailed(path, existed,
+                              ClassifyWriteError(file, target, encoded.bytes.size()));
     }
 
     QFile check(path);

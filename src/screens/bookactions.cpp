@@ -4,11 +4,10 @@
 #include <QPointer>
 #include <QScreen>
 
-#include "screens/checkwindow.h"
-#include "screens/profilewindow.h"
-
 #include "core/export.h"
 #include "core/fieldbook.h"
+#include "screens/checkwindow.h"
+#include "screens/profilewindow.h"
 #include "screens/program.h"
 #include "ui/dialogs.h"
 #include "ui/grid.h"

@@ -2,8 +2,8 @@
 
 #include <QCloseEvent>
 
-#include "ui/formsengine.h"
 #include "screens/program.h"
+#include "ui/formsengine.h"
 
 namespace kovanta {
 
@@ -16,6 +16,8 @@ void Form::MissingControl(const char* name, const char* kind) const {
     qFatal("%s has no control %s of kind %s", qPrintable(objectName()), name, kind);
 }
 
-void Form::closeEvent(QCloseEvent* event) { event->ignore(); }
+void Form::closeEvent(QCloseEvent* event) {
+    event->ignore();
+}
 
 }  // namespace kovanta

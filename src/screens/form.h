@@ -24,7 +24,7 @@ enum class ScreenId {
 
 class Form : public QWidget {
     Q_OBJECT
-public:
+  public:
     Form(Program& program, ScreenId id, const ScreenDef& def);
 
     ScreenId Id() const { return id_; }
@@ -45,15 +45,15 @@ public:
         return found;
     }
 
-private:
+  private:
     [[noreturn]] void MissingControl(const char* name, const char* kind) const;
 
-protected:
+  protected:
     // No screen can be closed by the window manager: every move between screens is the
     // program's, so a stray Alt+F4 cannot tear a job down behind its back.
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     Program& program_;
     ScreenId id_;
 };

@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <QTimer>
 
+#include "screens/definitions.h"
 #include "screens/program.h"
 #include "screens/recovery.h"
-#include "screens/definitions.h"
 
 namespace kovanta {
 
@@ -84,7 +84,8 @@ void Form1::HandOver() {
     Program& p = program();
     p.Unload(kId);
     Form* main = p.Show(ScreenId::Form10);
-    if (JobRecovery* recovery = p.Recovery()) recovery->OfferLeftJobs(main);
+    if (JobRecovery* recovery = p.Recovery())
+        recovery->OfferLeftJobs(main);
 }
 
 }  // namespace kovanta

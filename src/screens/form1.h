@@ -10,7 +10,7 @@ namespace kovanta {
 
 class Form1 : public Form {
     Q_OBJECT
-public:
+  public:
     static constexpr ScreenId kId = ScreenId::Form1;
     // The controls the handlers use, by their defined names.
     static constexpr const char* kLoadingLabel = "Label3";
@@ -23,7 +23,7 @@ public:
     // Timer1: the splash gives way to the main screen.
     void HandOver();
 
-private:
+  private:
     // Bound when the screen is built; a control the definition lacks stops the program.
     QLabel* const loadingLabel_ = Control<QLabel>(kLoadingLabel);
     QTimer* const handOverTimer_ = Control<QTimer>(kHandOverTimer);

@@ -4,13 +4,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "ui/commondialog.h"
-#include "ui/formsengine.h"
-#include "ui/grid.h"
+#include "screens/definitions.h"
 #include "screens/openjob.h"
 #include "screens/program.h"
 #include "screens/recovery.h"
-#include "screens/definitions.h"
+#include "ui/commondialog.h"
+#include "ui/formsengine.h"
+#include "ui/grid.h"
 
 namespace kovanta {
 
@@ -95,19 +95,23 @@ void Form10::Start() {
     // A new job starts from nothing, exactly as after a fresh start of the program.
     p.Book().Clear();
     p.JobName = name;
-    if (JobRecovery* recovery = p.Recovery()) recovery->BeginJob(name, this);
+    if (JobRecovery* recovery = p.Recovery())
+        recovery->BeginJob(name, this);
     p.Unload(kId);
     p.Show(ScreenId::Form7);
     p.Show(ScreenId::Form3);
 }
 
-void Form10::End() { program().End(); }
+void Form10::End() {
+    program().End();
+}
 
 void Form10::Open() {
     Program& p = program();
     auto* dialog = openDialog_;
     dialog->NameFilter = QStringLiteral("Level Database(*.ldb)");
-    if (!dialog->ShowOpen()) return;
+    if (!dialog->ShowOpen())
+        return;
     OpenJobFile(p, dialog->FileName, this);
 }
 

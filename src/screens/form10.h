@@ -11,7 +11,7 @@ namespace kovanta {
 
 class Form10 : public Form {
     Q_OBJECT
-public:
+  public:
     static constexpr ScreenId kId = ScreenId::Form10;
     // The controls the handlers use, by their defined names.
     static constexpr const char* kJobNameBox = "Text1";
@@ -27,7 +27,7 @@ public:
     void Open();
     void End();
 
-private:
+  private:
     // Bound when the screen is built; a control the definition lacks stops the program.
     QLineEdit* const jobNameBox_ = Control<QLineEdit>(kJobNameBox);
     QPushButton* const startButton_ = Control<QPushButton>(kStartButton);

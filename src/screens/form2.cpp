@@ -8,8 +8,8 @@
 
 #include "core/conversions.h"
 #include "core/levelling.h"
-#include "screens/program.h"
 #include "screens/definitions.h"
+#include "screens/program.h"
 
 namespace kovanta {
 
@@ -104,8 +104,7 @@ Form2::Form2(Program& program) : Form(program, kId, Form2Definition()) {
     connect(fsBox_, &QLineEdit::textChanged, this, &Form2::FsChanged);
     connect(bsBox_, &QLineEdit::textChanged, this, &Form2::BsChanged);
     connect(nextStationButton_, &QPushButton::clicked, this, &Form2::NextStation);
-    connect(nextTurningButton_, &QPushButton::clicked, this,
-            &Form2::NextTurningPoint);
+    connect(nextTurningButton_, &QPushButton::clicked, this, &Form2::NextTurningPoint);
     connect(toStationsButton_, &QPushButton::clicked, this, &Form2::ToStations);
 }
 
@@ -122,26 +121,22 @@ void Form2::FsChanged() {
 }
 
 void Form2::EchoGH() {
-    ghEcho_->setText(
-        TurningPointGHEcho(program().Book().CurrentIH(), fsBox_->text()));
+    ghEcho_->setText(TurningPointGHEcho(program().Book().CurrentIH(), fsBox_->text()));
     // The new set-up stands on this GH: an IH left from an earlier FS (or the "0" of a BS never
     // typed) would carry a height into the line that no reading gave.
     BsChanged();
 }
 
 void Form2::BsChanged() {
-    ihEcho_->setText(TurningPointIHEcho(ghEcho_->text(),
-                                                          bsBox_->text()));
+    ihEcho_->setText(TurningPointIHEcho(ghEcho_->text(), bsBox_->text()));
 }
 
 void Form2::Record() {
     Program& p = program();
     const QString ih = ihEcho_->text();
     FieldBook& book = p.Book();
-    book.Record(TurningPointRow(nameBox_->currentText(),
-                        bsBox_->text(), ih,
-                        fsBox_->text(),
-                        ghEcho_->text()),
+    book.Record(TurningPointRow(nameBox_->currentText(), bsBox_->text(), ih, fsBox_->text(),
+                                ghEcho_->text()),
                 ParseLeadingNumber(ih), book.NextStationNo());
 }
 

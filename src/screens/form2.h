@@ -12,7 +12,7 @@ namespace kovanta {
 
 class Form2 : public Form {
     Q_OBJECT
-public:
+  public:
     static constexpr ScreenId kId = ScreenId::Form2;
     // The controls the handlers use, by their defined names.
     static constexpr const char* kJobLabel = "Label3";
@@ -33,7 +33,7 @@ public:
     void NextTurningPoint();  // " TP→"
     void ToStations();        // FS
 
-private:
+  private:
     // Bound when the screen is built; a control the definition lacks stops the program.
     QLabel* const jobLabel_ = Control<QLabel>(kJobLabel);
     QComboBox* const nameBox_ = Control<QComboBox>(kNameBox);

@@ -8,8 +8,8 @@
 
 #include "core/conversions.h"
 #include "core/levelling.h"
-#include "screens/program.h"
 #include "screens/definitions.h"
+#include "screens/program.h"
 
 namespace kovanta {
 
@@ -95,25 +95,23 @@ Form3::Form3(Program& program) : Form(program, kId, Form3Definition()) {
     connect(ghBox_, &QLineEdit::textChanged, this, &Form3::EchoIH);
     connect(bsBox_, &QLineEdit::textChanged, this, &Form3::EchoIH);
     connect(nextStationButton_, &QPushButton::clicked, this, &Form3::NextStation);
-    connect(nextTurningButton_, &QPushButton::clicked, this,
-            &Form3::NextTurningPoint);
+    connect(nextTurningButton_, &QPushButton::clicked, this, &Form3::NextTurningPoint);
     connect(backButton_, &QPushButton::clicked, this, &Form3::Back);
 }
 
-void Form3::Load() { jobLabel_->setText(program().JobName); }
+void Form3::Load() {
+    jobLabel_->setText(program().JobName);
+}
 
 void Form3::EchoIH() {
-    ihEcho_->setText(
-        BenchmarkIHEcho(ghBox_->text(), bsBox_->text()));
+    ihEcho_->setText(BenchmarkIHEcho(ghBox_->text(), bsBox_->text()));
 }
 
 void Form3::Record() {
     Program& p = program();
     const QString ih = ihEcho_->text();
     FieldBook& book = p.Book();
-    book.Record(BenchmarkRow(nameBox_->currentText(),
-                     bsBox_->text(), ih,
-                     ghBox_->text()),
+    book.Record(BenchmarkRow(nameBox_->currentText(), bsBox_->text(), ih, ghBox_->text()),
                 ParseLeadingNumber(ih), book.NextStationNo());
 }
 

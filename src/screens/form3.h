@@ -12,7 +12,7 @@ namespace kovanta {
 
 class Form3 : public Form {
     Q_OBJECT
-public:
+  public:
     static constexpr ScreenId kId = ScreenId::Form3;
     // The controls the handlers use, by their defined names.
     static constexpr const char* kJobLabel = "Label3";
@@ -31,7 +31,7 @@ public:
     void NextTurningPoint();  // NEXT TP→
     void Back();              // ← BACK
 
-private:
+  private:
     // Bound when the screen is built; a control the definition lacks stops the program.
     QLabel* const jobLabel_ = Control<QLabel>(kJobLabel);
     QComboBox* const nameBox_ = Control<QComboBox>(kNameBox);

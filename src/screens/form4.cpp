@@ -6,8 +6,8 @@
 #include <QPushButton>
 
 #include "core/levelling.h"
-#include "screens/program.h"
 #include "screens/definitions.h"
+#include "screens/program.h"
 
 namespace kovanta {
 
@@ -85,10 +85,8 @@ const ScreenDef& Form4Definition() {
 Form4::Form4(Program& program) : Form(program, kId, Form4Definition()) {
     connect(fsBox_, &QLineEdit::textChanged, this, &Form4::FsChanged);
     connect(nextStationButton_, &QPushButton::clicked, this, &Form4::NextStation);
-    connect(nextTurningButton_, &QPushButton::clicked, this,
-            &Form4::ToTurningPoint);
-    connect(toTurningButton_, &QPushButton::clicked, this,
-            &Form4::SkipToTurningPoint);
+    connect(nextTurningButton_, &QPushButton::clicked, this, &Form4::ToTurningPoint);
+    connect(toTurningButton_, &QPushButton::clicked, this, &Form4::SkipToTurningPoint);
 }
 
 void Form4::Load() {
@@ -100,17 +98,15 @@ void Form4::Load() {
 }
 
 void Form4::FsChanged() {
-    ghEcho_->setText(
-        StationGHEcho(program().Book().CurrentIH(), fsBox_->text()));
+    ghEcho_->setText(StationGHEcho(program().Book().CurrentIH(), fsBox_->text()));
 }
 
 void Form4::Record() {
     Program& p = program();
     const QString number = noBox_->text();
     FieldBook& book = p.Book();
-    book.Record(StationRow(number, fsBox_->text(),
-                           ghEcho_->text()),
-                book.CurrentIH(), NextStationNumberAfter(number));
+    book.Record(StationRow(number, fsBox_->text(), ghEcho_->text()), book.CurrentIH(),
+                NextStationNumberAfter(number));
 }
 
 void Form4::NextStation() {

@@ -11,7 +11,7 @@ namespace kovanta {
 
 class Form4 : public Form {
     Q_OBJECT
-public:
+  public:
     static constexpr ScreenId kId = ScreenId::Form4;
     // The controls the handlers use, by their defined names.
     static constexpr const char* kJobLabel = "Label3";
@@ -25,11 +25,11 @@ public:
 
     void Load() override;
     void FsChanged();
-    void NextStation();     // NEXT→
-    void ToTurningPoint();  // TP→
+    void NextStation();         // NEXT→
+    void ToTurningPoint();      // TP→
     void SkipToTurningPoint();  // TP
 
-private:
+  private:
     // Bound when the screen is built; a control the definition lacks stops the program.
     QLabel* const jobLabel_ = Control<QLabel>(kJobLabel);
     QLineEdit* const noBox_ = Control<QLineEdit>(kNoBox);

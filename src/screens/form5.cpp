@@ -3,13 +3,13 @@
 
 #include <QPushButton>
 
-#include "screens/form7.h"
 #include "core/ldbfile.h"
+#include "screens/definitions.h"
+#include "screens/form7.h"
+#include "screens/program.h"
 #include "ui/commondialog.h"
 #include "ui/grid.h"
 #include "ui/progresswindow.h"
-#include "screens/definitions.h"
-#include "screens/program.h"
 
 namespace kovanta {
 
@@ -78,18 +78,19 @@ void Form5::Save() {
         p.MsgBox(QStringLiteral("保存しないんですか？"), this);
         return;
     }
-    if (!p.loaded<Form7>()) return;
+    if (!p.loaded<Form7>())
+        return;
     LdbSaveResult result;
     {
         ProgressWindow progress(this, QStringLiteral("保存しています…"));
-        result = SaveLevelDatabase(dialog->FileName, p.Book(),
-                                   [&progress](qsizetype done, qsizetype total) {
-                                       return progress.Update(done, total);
-                                   });
+        result = SaveLevelDatabase(
+            dialog->FileName, p.Book(),
+            [&progress](qsizetype done, qsizetype total) { return progress.Update(done, total); });
     }
     // Anything short of a complete, verified file is said plainly, with whether an existing
     // file was left as it was.
-    if (!result.Ok() && !result.message.isEmpty()) p.MsgBox(result.message, this);
+    if (!result.Ok() && !result.message.isEmpty())
+        p.MsgBox(result.message, this);
 }
 
 }  // namespace kovanta

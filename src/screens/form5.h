@@ -10,7 +10,7 @@ namespace kovanta {
 
 class Form5 : public Form {
     Q_OBJECT
-public:
+  public:
     static constexpr ScreenId kId = ScreenId::Form5;
     // The controls the handlers use, by their defined names.
     static constexpr const char* kSaveButton = "SSCommand1";
@@ -23,7 +23,7 @@ public:
     void Back();
     void End();
 
-private:
+  private:
     // Bound when the screen is built; a control the definition lacks stops the program.
     QPushButton* const saveButton_ = Control<QPushButton>(kSaveButton);
     QPushButton* const backButton_ = Control<QPushButton>(kBackButton);

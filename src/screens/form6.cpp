@@ -3,8 +3,8 @@
 
 #include <QPushButton>
 
-#include "screens/program.h"
 #include "screens/definitions.h"
+#include "screens/program.h"
 
 namespace kovanta {
 

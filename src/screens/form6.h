@@ -9,7 +9,7 @@ namespace kovanta {
 
 class Form6 : public Form {
     Q_OBJECT
-public:
+  public:
     static constexpr ScreenId kId = ScreenId::Form6;
     // The controls the handlers use, by their defined names.
     static constexpr const char* kYesButton = "SSCommand1";
@@ -19,7 +19,7 @@ public:
     void Yes();
     void No();
 
-private:
+  private:
     // Bound when the screen is built; a control the definition lacks stops the program.
     QPushButton* const yesButton_ = Control<QPushButton>(kYesButton);
     QPushButton* const noButton_ = Control<QPushButton>(kNoButton);

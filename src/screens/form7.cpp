@@ -8,15 +8,15 @@
 #include <utility>
 
 #include "core/conversions.h"
-#include "ui/printbutton.h"
-#include "ui/commondialog.h"
 #include "screens/bookactions.h"
-#include "ui/grid.h"
-#include "screens/program.h"
 #include "screens/definitions.h"
 #include "screens/form2.h"
 #include "screens/form3.h"
 #include "screens/form4.h"
+#include "screens/program.h"
+#include "ui/commondialog.h"
+#include "ui/grid.h"
+#include "ui/printbutton.h"
 
 namespace kovanta {
 
@@ -93,7 +93,9 @@ Form7::Form7(Program& program) : Form(program, kId, Form7Definition()) {
     connect(finishButton_, &QPushButton::clicked, this, &Form7::Finish);
 }
 
-Grid& Form7::Grid1() const { return *grid_; }
+Grid& Form7::Grid1() const {
+    return *grid_;
+}
 
 void Form7::Load() {
     Program& p = program();
@@ -165,8 +167,7 @@ void Form7::RestoreEntering() {
 }
 
 void Form7::Print() {
-    RunPrintButton(this, *printDialog_, program().Book(),
-                   program().JobName);
+    RunPrintButton(this, *printDialog_, program().Book(), program().JobName);
 }
 
 }  // namespace kovanta

@@ -15,7 +15,7 @@ class Grid;
 
 class Form7 : public Form {
     Q_OBJECT
-public:
+  public:
     static constexpr ScreenId kId = ScreenId::Form7;
     // The controls the handlers use, by their defined names.
     static constexpr const char* kJobLabel = "Label3";
@@ -38,7 +38,7 @@ public:
     // defined places; 0 with none in front.
     int CoveredGridHeight() const;
 
-private:
+  private:
     // Bound when the screen is built; a control the definition lacks stops the program.
     QLabel* const jobLabel_ = Control<QLabel>(kJobLabel);
     Grid* const grid_ = Control<Grid>(kGrid);

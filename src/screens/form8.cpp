@@ -4,13 +4,13 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "ui/printbutton.h"
-#include "ui/commondialog.h"
 #include "screens/bookactions.h"
-#include "ui/grid.h"
-#include "ui/textfit.h"
-#include "screens/program.h"
 #include "screens/definitions.h"
+#include "screens/program.h"
+#include "ui/commondialog.h"
+#include "ui/grid.h"
+#include "ui/printbutton.h"
+#include "ui/textfit.h"
 
 namespace kovanta {
 
@@ -74,7 +74,9 @@ Form8::Form8(Program& program) : Form(program, kId, Form8Definition()) {
     connect(endButton_, &QPushButton::clicked, this, &Form8::End);
 }
 
-Grid& Form8::Grid1() const { return *grid_; }
+Grid& Form8::Grid1() const {
+    return *grid_;
+}
 
 void Form8::Load() {
     // A deep folder must not push the file name out of the label.
@@ -93,8 +95,7 @@ void Form8::End() {
 }
 
 void Form8::Print() {
-    RunPrintButton(this, *printDialog_, program().ViewerBook(),
-                   program().JobName);
+    RunPrintButton(this, *printDialog_, program().ViewerBook(), program().JobName);
 }
 
 }  // namespace kovanta

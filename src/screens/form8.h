@@ -14,7 +14,7 @@ class Grid;
 
 class Form8 : public Form {
     Q_OBJECT
-public:
+  public:
     static constexpr ScreenId kId = ScreenId::Form8;
     // The controls the handlers use, by their defined names.
     static constexpr const char* kFileLabel = "Label3";
@@ -29,7 +29,7 @@ public:
     void End();
     Grid& Grid1() const;
 
-private:
+  private:
     // Bound when the screen is built; a control the definition lacks stops the program.
     FittingLabel* const fileLabel_ = Control<FittingLabel>(kFileLabel);
     Grid* const grid_ = Control<Grid>(kGrid);

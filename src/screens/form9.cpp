@@ -3,8 +3,8 @@
 
 #include <QPushButton>
 
-#include "screens/program.h"
 #include "screens/definitions.h"
+#include "screens/program.h"
 
 namespace kovanta {
 
@@ -95,6 +95,8 @@ Form9::Form9(Program& program) : Form(program, kId, Form9Definition()) {
     connect(okButton_, &QPushButton::clicked, this, &Form9::Ok);
 }
 
-void Form9::Ok() { program().Unload(kId); }
+void Form9::Ok() {
+    program().Unload(kId);
+}
 
 }  // namespace kovanta

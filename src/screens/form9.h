@@ -9,7 +9,7 @@ namespace kovanta {
 
 class Form9 : public Form {
     Q_OBJECT
-public:
+  public:
     static constexpr ScreenId kId = ScreenId::Form9;
     // The controls the handlers use, by their defined names.
     static constexpr const char* kOkButton = "SSCommand1";
@@ -17,7 +17,7 @@ public:
 
     void Ok();
 
-private:
+  private:
     // Bound when the screen is built; a control the definition lacks stops the program.
     QPushButton* const okButton_ = Control<QPushButton>(kOkButton);
 };

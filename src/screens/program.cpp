@@ -23,25 +23,31 @@ Program::~Program() {
     for (auto& screen : screens_) delete screen.data();
 }
 
-void Program::Start() { Show(ScreenId::Form1); }
+void Program::Start() {
+    Show(ScreenId::Form1);
+}
 
 void Program::StartWithFile(const QString& path) {
     const QString full =
         path.isEmpty() ? path : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    if (!OpenJobFile(*this, full, nullptr)) Show(ScreenId::Form10);
+    if (!OpenJobFile(*this, full, nullptr))
+        Show(ScreenId::Form10);
 }
 
 Form* Program::Show(ScreenId id) {
-    if (ended_) return nullptr;
+    if (ended_)
+        return nullptr;
     QPointer<Form>& slot = screens_[static_cast<size_t>(id)];
     if (!slot) {
         Form* form = CreateScreen(id, *this);
         slot = form;
         form->Load();
-        if (slot != form) return slot;  // the load handler unloaded its own screen
+        if (slot != form)
+            return slot;  // the load handler unloaded its own screen
         form->show();
         FocusFirstControl(*form);
-        if (recovery_) recovery_->ScreenShown(id);
+        if (recovery_)
+            recovery_->ScreenShown(id);
     }
     slot->raise();
     slot->activateWindow();
@@ -61,19 +67,23 @@ void Discard(Form* form) {
 
 void Program::Unload(ScreenId id) {
     QPointer<Form>& slot = screens_[static_cast<size_t>(id)];
-    if (!slot) return;
+    if (!slot)
+        return;
     Form* form = slot;
     slot.clear();
     Discard(form);
     // The field book screen goes only when the job is closed in the normal flow.
-    if (id == ScreenId::Form7 && recovery_) recovery_->EndJob();
+    if (id == ScreenId::Form7 && recovery_)
+        recovery_->EndJob();
 }
 
 void Program::End() {
-    if (ended_) return;
+    if (ended_)
+        return;
     ended_ = true;
     for (auto& slot : screens_) {
-        if (!slot) continue;
+        if (!slot)
+            continue;
         Form* form = slot;
         slot.clear();
         Discard(form);
@@ -81,14 +91,20 @@ void Program::End() {
     Q_EMIT Ended();
 }
 
-bool Program::IsLoaded(ScreenId id) const { return !screens_[static_cast<size_t>(id)].isNull(); }
+bool Program::IsLoaded(ScreenId id) const {
+    return !screens_[static_cast<size_t>(id)].isNull();
+}
 
-Form* Program::Loaded(ScreenId id) const { return screens_[static_cast<size_t>(id)]; }
+Form* Program::Loaded(ScreenId id) const {
+    return screens_[static_cast<size_t>(id)];
+}
 
 void Program::EnableRecovery(const QString& folder) {
     recovery_ = std::make_unique<JobRecovery>(*this, folder);
 }
 
-void Program::MsgBox(const QString& text, QWidget* parent) { dialogs_->MessageBox(parent, text); }
+void Program::MsgBox(const QString& text, QWidget* parent) {
+    dialogs_->MessageBox(parent, text);
+}
 
 }  // namespace kovanta

@@ -18,7 +18,7 @@ class JobRecovery;
 
 class Program : public QObject {
     Q_OBJECT
-public:
+  public:
     // dialogs: the dialogs to use; null for the real Qt dialogs.
     explicit Program(DialogInterface* dialogs = nullptr);
     ~Program() override;
@@ -68,10 +68,10 @@ public:
     // Null while recovery is off.
     JobRecovery* Recovery() const { return recovery_.get(); }
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void Ended();
 
-private:
+  private:
     FieldBook book_;
     FieldBook viewerBook_;
     std::unique_ptr<DialogInterface> ownDialogs_;

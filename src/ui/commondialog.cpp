@@ -14,26 +14,30 @@ CommonDialog::~CommonDialog() = default;
 
 bool CommonDialog::ShowOpen() {
     const auto name = dialogs_.OpenFileName(owner_, NameFilter, FileName);
-    if (!name) return false;
+    if (!name)
+        return false;
     FileName = *name;
     return true;
 }
 
 bool CommonDialog::ShowSave() {
     const auto name = dialogs_.SaveFileName(owner_, NameFilter, FileName);
-    if (!name) return false;
+    if (!name)
+        return false;
     FileName = *name;
     return true;
 }
 
 QPrinter& CommonDialog::Printer() {
-    if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     return *printer_;
 }
 
 bool CommonDialog::ShowPrinter() {
     QPrinter& printer = Printer();
-    if (!dialogs_.SetUpPrinter(owner_, printer)) return false;
+    if (!dialogs_.SetUpPrinter(owner_, printer))
+        return false;
     Copies = std::max(1, printer.copyCount());
     FromPage = printer.fromPage();
     ToPage = printer.toPage();

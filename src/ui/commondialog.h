@@ -15,7 +15,7 @@ class DialogInterface;
 
 class CommonDialog : public QObject {
     Q_OBJECT
-public:
+  public:
     CommonDialog(DialogInterface& dialogs, QWidget* owner);
     ~CommonDialog() override;
 
@@ -33,7 +33,7 @@ public:
     // The printer as the printer dialog left it (created on first use).
     QPrinter& Printer();
 
-private:
+  private:
     DialogInterface& dialogs_;
     QWidget* owner_;
     std::unique_ptr<QPrinter> printer_;

@@ -2,9 +2,9 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QStringList>
 
 namespace kovanta {
@@ -19,7 +19,8 @@ bool QtDialogs::Question(QWidget* parent, const QString& text) {
                     QMessageBox::Yes | QMessageBox::No, parent);
     // Enter presses NO even after the focus moved to YES.
     for (QAbstractButton* button : box.buttons())
-        if (auto* push = qobject_cast<QPushButton*>(button)) push->setAutoDefault(false);
+        if (auto* push = qobject_cast<QPushButton*>(button))
+            push->setAutoDefault(false);
     box.setDefaultButton(QMessageBox::No);
     box.button(QMessageBox::No)->setFocus();
     box.setEscapeButton(QMessageBox::No);
@@ -36,8 +37,10 @@ std::optional<QString> QtDialogs::OpenFileName(QWidget* parent, const QString& q
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(qtFilter);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    if (!initialName.isEmpty()) dialog.selectFile(initialName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    if (!initialName.isEmpty())
+        dialog.selectFile(initialName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
     return dialog.selectedFiles().constFirst();
 }
 
@@ -51,8 +54,10 @@ std::optional<QString> QtDialogs::SaveFileName(QWidget* parent, const QString& q
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     // The name is used as entered: no extension is added.
     dialog.setDefaultSuffix(QString());
-    if (!initialName.isEmpty()) dialog.selectFile(initialName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    if (!initialName.isEmpty())
+        dialog.selectFile(initialName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
     return dialog.selectedFiles().constFirst();
 }
 
@@ -61,6 +66,5 @@ bool QtDialogs::SetUpPrinter(QWidget* parent, QPrinter& printer) {
     dialog.setObjectName(QStringLiteral("PrintDialog"));
     return dialog.exec() == QDialog::Accepted;
 }
-
 
 }  // namespace kovanta

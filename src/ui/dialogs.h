@@ -11,7 +11,7 @@ class QPrinter;
 namespace kovanta {
 
 class DialogInterface {
-public:
+  public:
     virtual ~DialogInterface() = default;
 
     // A modal box with the text, an OK button only, no icon and the caption "Kovanta".
@@ -34,7 +34,7 @@ public:
 
 // The real dialogs: QMessageBox, QFileDialog, QPrintDialog.
 class QtDialogs final : public DialogInterface {
-public:
+  public:
     void MessageBox(QWidget* parent, const QString& text) override;
     bool Question(QWidget* parent, const QString& text) override;
     std::optional<QString> OpenFileName(QWidget* parent, const QString& qtFilter,

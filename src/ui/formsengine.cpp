@@ -75,7 +75,8 @@ QFont PlatformDefaultFont() {
 }
 
 void SetRole(QWidget* w, QPalette::ColorRole role, Palette p) {
-    if (p == Palette::Default) return;
+    if (p == Palette::Default)
+        return;
     QPalette pal = w->palette();
     pal.setColor(role, ToColor(p));
     w->setPalette(pal);
@@ -85,7 +86,8 @@ void SetRole(QWidget* w, QPalette::ColorRole role, Palette p) {
 std::vector<QObject*> TabList(QWidget& window) {
     std::vector<QObject*> list;
     for (QObject* o : window.findChildren<QObject*>()) {
-        if (o->property(kTabIndexProperty).isValid()) list.push_back(o);
+        if (o->property(kTabIndexProperty).isValid())
+            list.push_back(o);
     }
     std::stable_sort(list.begin(), list.end(), [](QObject* a, QObject* b) {
         return a->property(kTabIndexProperty).toInt() < b->property(kTabIndexProperty).toInt();
@@ -94,32 +96,40 @@ std::vector<QObject*> TabList(QWidget& window) {
 }
 
 QWidget* FocusTarget(QObject* o) {
-    if (auto* tab = qobject_cast<TabControl*>(o)) return tab->Bar();
+    if (auto* tab = qobject_cast<TabControl*>(o))
+        return tab->Bar();
     return qobject_cast<QWidget*>(o);
 }
 
 bool TakesFocus(QObject* o) {
     QWidget* w = FocusTarget(o);
-    if (!w) return false;
-    if (qobject_cast<QLabel*>(w) || qobject_cast<QGroupBox*>(w)) return false;
+    if (!w)
+        return false;
+    if (qobject_cast<QLabel*>(w) || qobject_cast<QGroupBox*>(w))
+        return false;
     return w->focusPolicy() != Qt::NoFocus;
 }
 
 void ApplyTabOrder(QWidget& window) {
     QWidget* previous = nullptr;
     for (QObject* o : TabList(window)) {
-        if (!TakesFocus(o)) continue;
+        if (!TakesFocus(o))
+            continue;
         QWidget* w = FocusTarget(o);
-        if (previous) QWidget::setTabOrder(previous, w);
+        if (previous)
+            QWidget::setTabOrder(previous, w);
         previous = w;
     }
 }
 
 QWidget* ContainerFor(QWidget& window, const ControlDef& c) {
-    if (!c.container) return &window;
+    if (!c.container)
+        return &window;
     QObject* found = window.findChild<QObject*>(QString::fromUtf8(c.container));
-    if (auto* tab = qobject_cast<TabControl*>(found)) return tab->Page(std::max(0, c.page));
-    if (auto* w = qobject_cast<QWidget*>(found)) return w;
+    if (auto* tab = qobject_cast<TabControl*>(found))
+        return tab->Page(std::max(0, c.page));
+    if (auto* w = qobject_cast<QWidget*>(found))
+        return w;
     qWarning("Control %s names an unknown container %s", c.name, c.container);
     return &window;
 }
@@ -138,8 +148,8 @@ FittingLabel* MakeLabel(QWidget* parent, const ControlDef& c, const QFont& font)
     pal.setColor(QPalette::WindowText, c.fore == Palette::Default
                                            ? standard.color(QPalette::ButtonText)
                                            : ToColor(c.fore));
-    pal.setColor(QPalette::Window, c.back == Palette::Default ? standard.color(QPalette::Button)
-                                                              : ToColor(c.back));
+    pal.setColor(QPalette::Window,
+                 c.back == Palette::Default ? standard.color(QPalette::Button) : ToColor(c.back));
     label->setPalette(pal);
     label->setAutoFillBackground(!c.transparent);
     return label;
@@ -149,7 +159,8 @@ FittingLabel* MakeLabel(QWidget* parent, const ControlDef& c, const QFont& font)
 
 void InstallLook() {
     static bool done = false;
-    if (done) return;
+    if (done)
+        return;
     done = true;
     QFont::insertSubstitution(QString::fromUtf8(kPGothicFace), QStringLiteral("IPAPGothic"));
     QFont::insertSubstitution(QString::fromUtf8(kPMinchoFace), QStringLiteral("IPAPMincho"));
@@ -166,7 +177,8 @@ QColor ToColor(Palette p) {
 }
 
 QFont ToFont(const FontDef& def, const QFont& inherited) {
-    if (def.face == Face::Inherit) return inherited;
+    if (def.face == Face::Inherit)
+        return inherited;
     QFont f(QString::fromUtf8(def.face == Face::PMincho ? kPMinchoFace : kPGothicFace));
     f.setPointSizeF(def.points);
     f.setWeight(def.bold ? QFont::Bold : QFont::Normal);
@@ -181,7 +193,8 @@ NumericLineEdit::NumericLineEdit(QWidget* parent) : QLineEdit(parent) {
 QVariant NumericLineEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
     // QLineEdit answers ImEnabled with true even when the attribute is off; an input method
     // asks exactly this before switching itself on.
-    if (query == Qt::ImEnabled) return false;
+    if (query == Qt::ImEnabled)
+        return false;
     return QLineEdit::inputMethodQuery(query);
 }
 
@@ -288,11 +301,15 @@ TabControl::TabControl(const QStringList& captions, QWidget* parent)
     SetCurrentPage(0);
 }
 
-int TabControl::CurrentPage() const { return bar_->currentIndex(); }
+int TabControl::CurrentPage() const {
+    return bar_->currentIndex();
+}
 
 void TabControl::SetCurrentPage(int index) {
-    if (index < 0 || index >= PageCount()) return;
-    if (bar_->currentIndex() != index) bar_->setCurrentIndex(index);
+    if (index < 0 || index >= PageCount())
+        return;
+    if (bar_->currentIndex() != index)
+        bar_->setCurrentIndex(index);
     for (int i = 0; i < PageCount(); ++i) pages_[static_cast<size_t>(i)]->setVisible(i == index);
     bar_->raise();
 }
@@ -336,8 +353,9 @@ void BuildScreen(QWidget& window, const ScreenDef& def, DialogInterface& dialogs
     window.setAutoFillBackground(true);
     SetRole(&window, QPalette::Window, def.back);
     SetRole(&window, QPalette::WindowText, def.fore);
-    const QFont screenFont = def.font.face == Face::Inherit ? QApplication::font()
-                                                            : ToFont(def.font, QApplication::font());
+    const QFont screenFont = def.font.face == Face::Inherit
+                                 ? QApplication::font()
+                                 : ToFont(def.font, QApplication::font());
     window.setFont(screenFont);
     window.setEnabled(def.enabled);
 
@@ -436,11 +454,13 @@ void BuildScreen(QWidget& window, const ScreenDef& def, DialogInterface& dialogs
             made = widget;
         }
         made->setObjectName(name);
-        if (c.tabIndex >= 0) made->setProperty(kTabIndexProperty, c.tabIndex);
+        if (c.tabIndex >= 0)
+            made->setProperty(kTabIndexProperty, c.tabIndex);
     }
     // Tab pages are set after their children exist, so the hidden page hides its children.
     for (const ControlDef& c : def.controls) {
-        if (c.kind != Kind::TabControl) continue;
+        if (c.kind != Kind::TabControl)
+            continue;
         if (auto* tab = window.findChild<TabControl*>(QString::fromUtf8(c.name))) {
             tab->SetCurrentPage(c.currentPage);
         }
@@ -466,13 +486,15 @@ void SetTabIndex(QWidget& window, QObject& control, int index) {
 
 void FocusFirstControl(QWidget& window) {
     for (QObject* o : TabList(window)) {
-        if (!TakesFocus(o)) continue;
+        if (!TakesFocus(o))
+            continue;
         QWidget* w = FocusTarget(o);
         if (w->isVisibleTo(&window) && w->isEnabled()) {
             w->setFocus(Qt::TabFocusReason);
             // What the user types first replaces the proposed "0" or number, as it does in a
             // box reached with Tab, instead of being added to it.
-            if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->selectAll();
+            if (auto* edit = qobject_cast<QLineEdit*>(w))
+                edit->selectAll();
             return;
         }
     }

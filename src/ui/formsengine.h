@@ -46,7 +46,7 @@ void FocusFirstControl(QWidget& window);
 // A text box for readings: no input method, so no Japanese conversion can be switched on.
 class NumericLineEdit : public QLineEdit {
     Q_OBJECT
-public:
+  public:
     explicit NumericLineEdit(QWidget* parent = nullptr);
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 };
@@ -59,17 +59,17 @@ public:
 // the button exactly as Space does. The keyboard is never held back.
 class Button3D : public QPushButton {
     Q_OBJECT
-public:
+  public:
     explicit Button3D(const QString& caption, QWidget* parent = nullptr);
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
-private:
+  private:
     bool JustShown() const;
     QElapsedTimer shown_;
 };
@@ -79,10 +79,10 @@ private:
 // case-insensitive match on Enter, no list item brought in by the mouse wheel.
 class NameBox : public QComboBox {
     Q_OBJECT
-public:
+  public:
     explicit NameBox(QWidget* parent = nullptr);
 
-protected:
+  protected:
     void wheelEvent(QWheelEvent* event) override;
 };
 
@@ -90,7 +90,7 @@ protected:
 // relative to the control itself; the tab strip lies on top.
 class TabControl : public QWidget {
     Q_OBJECT
-public:
+  public:
     TabControl(const QStringList& captions, QWidget* parent = nullptr);
     QWidget* Page(int index) const { return pages_.at(static_cast<size_t>(index)); }
     int PageCount() const { return static_cast<int>(pages_.size()); }
@@ -98,11 +98,11 @@ public:
     void SetCurrentPage(int index);
     QTabBar* Bar() const { return bar_; }
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void Relayout();
     QTabBar* bar_;
     std::vector<QWidget*> pages_;

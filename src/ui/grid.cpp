@@ -87,9 +87,7 @@ void StyleHeading(QHeaderView* heading) {
 // the model, so appending costs what it did); clicks, the menu and tooltips are the grid's.
 class FrozenNames : public QWidget {
   public:
-    explicit FrozenNames(Grid* grid) : QWidget(grid), grid_(grid) {
-        setFocusPolicy(Qt::NoFocus);
-    }
+    explicit FrozenNames(Grid* grid) : QWidget(grid), grid_(grid) { setFocusPolicy(Qt::NoFocus); }
 
   protected:
     void paintEvent(QPaintEvent*) override {

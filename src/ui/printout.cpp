@@ -71,9 +71,8 @@ bool ForbiddenInFileName(char32_t c) {
 
 }  // namespace
 
-PrintResult PrintFieldBook(LinePrinter& printer, const FieldBook& book,
-                           const QString& jobName, const QDate& date,
-                           const PrintProgressFn& progress) {
+PrintResult PrintFieldBook(LinePrinter& printer, const FieldBook& book, const QString& jobName,
+                           const QDate& date, const PrintProgressFn& progress) {
     return PrintOneCopy(printer, book, jobName, date, 1, 1, true, progress);
 }
 

@@ -34,9 +34,8 @@ inline constexpr qsizetype kProgressRowStep = 100;
 // Prints one document: every row of book with
 // jobName in the first line and date in the last, and ends the document. A cancel or a printer
 // failure aborts the document.
-PrintResult PrintFieldBook(LinePrinter& printer, const FieldBook& book,
-                           const QString& jobName, const QDate& date,
-                           const PrintProgressFn& progress = {});
+PrintResult PrintFieldBook(LinePrinter& printer, const FieldBook& book, const QString& jobName,
+                           const QDate& date, const PrintProgressFn& progress = {});
 
 // Prints copies documents one after the other, each its own print job; into a file (PDF) the
 // copies go one after the other into one document, each from a new page. The first copy that is

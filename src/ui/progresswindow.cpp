@@ -14,11 +14,12 @@ ProgressWindow::~ProgressWindow() = default;
 
 bool ProgressWindow::Update(qsizetype done, qsizetype total) {
     const qint64 now = clock_.elapsed();
-    if (now - lastPump_ < 50) return !cancelled_;
+    if (now - lastPump_ < 50)
+        return !cancelled_;
     lastPump_ = now;
     if (!dialog_ && now >= kDelayMs) {
-        dialog_ = std::make_unique<QProgressDialog>(label_, QStringLiteral("Cancel"), 0, 1000,
-                                                    parent_);
+        dialog_ =
+            std::make_unique<QProgressDialog>(label_, QStringLiteral("Cancel"), 0, 1000, parent_);
         dialog_->setWindowTitle(QStringLiteral("Kovanta"));
         // Modal, so nothing else can be clicked while the work goes on.
         dialog_->setWindowModality(Qt::ApplicationModal);
@@ -31,7 +32,8 @@ bool ProgressWindow::Update(qsizetype done, qsizetype total) {
         const int permille = total > 0 ? static_cast<int>(done * 1000 / total) : 0;
         dialog_->setValue(std::clamp(permille, 0, 1000));
         QCoreApplication::processEvents();
-        if (dialog_->wasCanceled()) cancelled_ = true;
+        if (dialog_->wasCanceled())
+            cancelled_ = true;
     } else {
         // Before the window is up only painting goes on; clicks wait for the work to end.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

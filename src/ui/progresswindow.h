@@ -13,7 +13,7 @@ class QWidget;
 namespace kovanta {
 
 class ProgressWindow {
-public:
+  public:
     ProgressWindow(QWidget* parent, const QString& label);
     ~ProgressWindow();
     ProgressWindow(const ProgressWindow&) = delete;
@@ -28,7 +28,7 @@ public:
     // Delay before the window appears, in ms.
     static constexpr int kDelayMs = 400;
 
-private:
+  private:
     QWidget* parent_;
     QString label_;
     QElapsedTimer clock_;

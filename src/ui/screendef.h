@@ -29,20 +29,34 @@ enum class Palette {
 // Stored colour value &H00BBGGRR of a palette entry (0 for Default).
 constexpr std::uint32_t PaletteValue(Palette p) {
     switch (p) {
-        case Palette::Default: return 0;
-        case Palette::Black: return 0x00000000;
-        case Palette::White: return 0x00FFFFFF;
-        case Palette::Red: return 0x000000FF;
-        case Palette::Blue: return 0x00FF0000;
-        case Palette::Navy: return 0x00800000;
-        case Palette::Orange: return 0x000080FF;
-        case Palette::Cyan: return 0x00FFFF00;
-        case Palette::LightBlue: return 0x00FF8080;
-        case Palette::PaleBlue: return 0x00FFC0C0;
-        case Palette::DarkGrey: return 0x00404040;
-        case Palette::Grey: return 0x00808080;
-        case Palette::Silver: return 0x00C0C0C0;
-        case Palette::LightGrey: return 0x00E0E0E0;
+        case Palette::Default:
+            return 0;
+        case Palette::Black:
+            return 0x00000000;
+        case Palette::White:
+            return 0x00FFFFFF;
+        case Palette::Red:
+            return 0x000000FF;
+        case Palette::Blue:
+            return 0x00FF0000;
+        case Palette::Navy:
+            return 0x00800000;
+        case Palette::Orange:
+            return 0x000080FF;
+        case Palette::Cyan:
+            return 0x00FFFF00;
+        case Palette::LightBlue:
+            return 0x00FF8080;
+        case Palette::PaleBlue:
+            return 0x00FFC0C0;
+        case Palette::DarkGrey:
+            return 0x00404040;
+        case Palette::Grey:
+            return 0x00808080;
+        case Palette::Silver:
+            return 0x00C0C0C0;
+        case Palette::LightGrey:
+            return 0x00E0E0E0;
     }
     return 0;
 }
@@ -90,7 +104,7 @@ struct ControlDef {
     int page = -1;  // page of the tab control when the container is the tab control
     int left = 0, top = 0, width = 0, height = 0;  // twips, relative to the container
     int tabIndex = -1;                             // -1: takes no place in the tab order
-    const char* text = nullptr;  // caption or initial text; tab pages: captions joined by '\n'
+    const char* text = nullptr;   // caption or initial text; tab pages: captions joined by '\n'
     const char* items = nullptr;  // combo box list, items joined by '\n'
     FontDef font{};
     Palette fore = Palette::Default;
@@ -98,9 +112,9 @@ struct ControlDef {
     Align align = Align::Left;
     bool transparent = false;  // labels: draw only the text
     bool enabled = true;
-    bool imeOff = false;   // text boxes: no input method (numeric entry)
-    int interval = 0;      // timers, ms
-    int currentPage = 0;   // tab control: page shown at load
+    bool imeOff = false;  // text boxes: no input method (numeric entry)
+    int interval = 0;     // timers, ms
+    int currentPage = 0;  // tab control: page shown at load
 };
 
 enum class Border { None, FixedSingle };
@@ -118,6 +132,8 @@ struct ScreenDef {
 };
 
 constexpr int TwipsPerPixel = 15;
-constexpr int TwipsToPixels(int twips) { return (twips + TwipsPerPixel / 2) / TwipsPerPixel; }
+constexpr int TwipsToPixels(int twips) {
+    return (twips + TwipsPerPixel / 2) / TwipsPerPixel;
+}
 
 }  // namespace kovanta

@@ -50,8 +50,8 @@ void TestFieldBook::recordCarriesTheSetUp() {
     book.AppendHeader();
     book.Record(BenchmarkRow(u"BM"_qs, u"1.5"_qs, u"101.5"_qs, u"100"_qs), 101.5, 0);
     book.Record(StationRow(u"4"_qs, u"1.2"_qs, u"100.3"_qs), 101.5, 5);
-    QCOMPARE(Rows(book), (QStringList{"|BS|IH|FS|GH", "BM|1.500|101.500||100.000",
-                                      "4|||1.200|100.300"}));
+    QCOMPARE(Rows(book),
+             (QStringList{"|BS|IH|FS|GH", "BM|1.500|101.500||100.000", "4|||1.200|100.300"}));
     QCOMPARE(book.Kind(0), RowKind::Header);
     QCOMPARE(book.Kind(1), RowKind::Benchmark);
     QCOMPARE(book.Kind(2), RowKind::Station);
@@ -63,7 +63,8 @@ void TestFieldBook::recordCarriesTheSetUp() {
 }
 
 void TestFieldBook::undo_data() {
-    QTest::addColumn<QStringList>("rows");  // after the header; "T:" a turning point, "S:" a station
+    QTest::addColumn<QStringList>(
+        "rows");  // after the header; "T:" a turning point, "S:" a station
     QTest::addColumn<UndoOutcome>("outcome");
     QTest::addColumn<int>("rowsLeft");
     QTest::addColumn<double>("ih");
@@ -80,8 +81,8 @@ void TestFieldBook::undo_data() {
     QTest::newRow("turning point after a turning point: its IH")
         << QStringList{bench, "T:TP1|1.100|100.350|2.250|99.250", "T:TP2|0.900|99.250|2.000|98.350"}
         << UndoOutcome::TurningPointToTurning << 3 << 100.35;
-    QTest::newRow("benchmark only: the job is given up") << QStringList{bench}
-                                                         << UndoOutcome::AbandonJob << 2 << 7.0;
+    QTest::newRow("benchmark only: the job is given up")
+        << QStringList{bench} << UndoOutcome::AbandonJob << 2 << 7.0;
     QTest::newRow("header only") << QStringList{} << UndoOutcome::NothingRecorded << 1 << 7.0;
     QTest::newRow("a book begun without a benchmark: row 1 has no IH")
         << QStringList{"S:0|||1.200|48.800", "T:TP1|1.100|48.900|1.000|47.800"}
@@ -114,9 +115,9 @@ void TestFieldBook::undo() {
 
 void TestFieldBook::rowsFromAFileGetTheirKinds() {
     CellTable cells(kFieldBookColumns);
-    for (const char* cell : {"", "BS", "IH", "FS", "GH",            // header
-                             "KBM", "1.500", "101.500", "", "100.000",  // benchmark
-                             "1", "", "", "1.200", "100.300",           // station
+    for (const char* cell : {"",    "BS",    "IH",      "FS",    "GH",       // header
+                             "KBM", "1.500", "101.500", "",      "100.000",  // benchmark
+                             "1",   "",      "",        "1.200", "100.300",  // station
                              "TP1", "1.100", "100.350", "2.250", "99.250"})
         cells.AppendCell(QString::fromUtf8(cell));
     FieldBook book;

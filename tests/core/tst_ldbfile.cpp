@@ -10,16 +10,16 @@
 #include <QTest>
 #include <vector>
 
-#include "core/ldbfile.h"
 #include "core/fieldbook.h"
+#include "core/ldbfile.h"
 #include "permissions.h"
 #include "testsupport.h"
 
 using namespace kovanta;
-using kovanta::test::ReadAll;
-using kovanta::test::WriteAll;
 using kovanta::test::LoadedScreens;
 using kovanta::test::ModalDriver;
+using kovanta::test::ReadAll;
+using kovanta::test::WriteAll;
 using namespace Qt::StringLiterals;
 
 namespace {

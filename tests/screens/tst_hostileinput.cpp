@@ -13,13 +13,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "screens/form8.h"
 #include "core/cp932.h"
 #include "core/ldbformat.h"
 #include "jobsteps.h"
-#include "ui/grid.h"
+#include "screens/form8.h"
 #include "screens/program.h"
 #include "testsupport.h"
+#include "ui/grid.h"
 
 using namespace kovanta;
 using namespace kovanta::test;

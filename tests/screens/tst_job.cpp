@@ -9,9 +9,9 @@
 #include <QTest>
 
 #include "jobsteps.h"
-#include "ui/formsengine.h"
 #include "screens/program.h"
 #include "testsupport.h"
+#include "ui/formsengine.h"
 
 using namespace kovanta;
 using namespace kovanta::test;
@@ -129,7 +129,7 @@ void JobTest::oneJobStepByStep() {
     Flush();
     QCOMPARE(p.Book().CurrentIH(), 100.35);
     QCOMPARE(BookRows(p), (QStringList{kHeader, "KBM|1.500|101.500||100.000",
-                                        "TP1|1.100|100.350|2.250|99.250"}));
+                                       "TP1|1.100|100.350|2.250|99.250"}));
     QCOMPARE(OnlyEntryScreen(p), 4);
 
     // Station: proposed number 0, the GH echo from the current IH (FS "0" at first).
@@ -259,7 +259,7 @@ void JobTest::oneJobByKeyboardAlone() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     Flush();
     QCOMPARE(BookRows(p), (QStringList{kHeader, "BM|1.500|101.500||100.000",
-                                        "|1.100|100.350|2.250|99.250", "0|||1.200|99.150"}));
+                                       "|1.100|100.350|2.250|99.250", "0|||1.200|99.150"}));
     QCOMPARE(Caption(p.Loaded(ScreenId::Form4), "Text2"), QStringLiteral("1"));
 }
 

@@ -9,12 +9,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "core/levelling.h"
+#include "jobsteps.h"
 #include "screens/form7.h"
 #include "screens/form8.h"
-#include "jobsteps.h"
-#include "core/levelling.h"
-#include "ui/grid.h"
 #include "testsupport.h"
+#include "ui/grid.h"
 
 using namespace kovanta;
 using namespace kovanta::test;
@@ -105,7 +105,7 @@ void LargeJobTest::wholeWayThroughInBoundedMemory() {
     Grid& grid = book->Grid1();
     for (qsizetype k = 0; p.Book().RowCount() < kRows; ++k) {
         const QString fs = Foresight(k);
-        p.Book().Append( StationRow(StationNumber(k), fs, StationGHEcho(p.Book().CurrentIH(), fs)));
+        p.Book().Append(StationRow(StationNumber(k), fs, StationGHEcho(p.Book().CurrentIH(), fs)));
     }
     Flush();
     QCOMPARE(grid.Rows(), kRows);

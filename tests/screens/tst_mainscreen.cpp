@@ -7,10 +7,10 @@
 #include <QTest>
 
 #include "jobsteps.h"
-#include "ui/formsengine.h"
 #include "screens/form1.h"
 #include "screens/program.h"
 #include "testsupport.h"
+#include "ui/formsengine.h"
 
 using namespace kovanta;
 using namespace kovanta::test;
@@ -70,8 +70,8 @@ void MainScreenTest::start() {
         QCOMPARE(Page(main), 0);
         QCOMPARE(Caption(main, "Text1"), name);
         QCOMPARE(p.JobName, QStringLiteral("earlier"));
-        QCOMPARE(BookRows(p).size(), 0);  // no field book screen
-        QCOMPARE(p.Book().RowCount(), 2);   // the earlier book, untouched
+        QCOMPARE(BookRows(p).size(), 0);   // no field book screen
+        QCOMPARE(p.Book().RowCount(), 2);  // the earlier book, untouched
     } else {
         QCOMPARE(p.JobName, name);
         QCOMPARE(p.Book().RowCount(), 1);

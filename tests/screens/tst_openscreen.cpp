@@ -19,13 +19,13 @@
 #include <algorithm>
 #include <functional>
 
-#include "screens/form8.h"
 #include "jobsteps.h"
+#include "screens/form8.h"
+#include "screens/program.h"
+#include "testsupport.h"
 #include "ui/dialogs.h"
 #include "ui/formsengine.h"
 #include "ui/grid.h"
-#include "screens/program.h"
-#include "testsupport.h"
 
 using namespace kovanta;
 using namespace kovanta::test;
@@ -126,14 +126,14 @@ void OpenScreenTest::open_data() {
         << u"notes.txt"_s << QByteArray("a\r\nb\r\nc\r\nd\r\ne\r\n") << QStringList{u"a|b|c|d|e"_s}
         << none;
     QTest::newRow("header only") << u"header.ldb"_s << kHeader << QStringList{kHeaderRow} << none;
-    QTest::newRow("trailing empty line")
-        << u"trailing.ldb"_s << kHeader + kBenchmark + "\r\n" << book << none;
+    QTest::newRow("trailing empty line") << u"trailing.ldb"_s << kHeader + kBenchmark + "\r\n"
+                                         << book << none;
     QTest::newRow("trailing blank lines, LF only")
         << u"trailing-lf.ldb"_s
         << QByteArray("\nBS\nIH\nFS\nGH\nBM\n1.500\n101.500\n\n100.000\n\n \n") << book << none;
     QTest::newRow("last record cut short")
-        << u"cut.ldb"_s << kHeader + kBenchmark + "TP1\r\n1.100\r\n" << book
-        << QStringList{cutShort, u"11 行目から"_s, u"12 行目で終わり"_s, u"2 項目"_s};
+        << u"cut.ldb"_s << kHeader + kBenchmark + "TP1\r\n1.100\r\n"
+        << book << QStringList{cutShort, u"11 行目から"_s, u"12 行目で終わり"_s, u"2 項目"_s};
     QTest::newRow("cut short without a line end")
         << u"cut-bare.ldb"_s << kHeader + "BM\r\n1.500" << QStringList{kHeaderRow}
         << QStringList{cutShort, u"6 行目から"_s, u"7 行目で終わり"_s};
@@ -250,7 +250,8 @@ void OpenScreenTest::bookBeyondSixteenBitRows() {
     const QString path = dir.filePath(u"long.ldb"_s);
     QByteArray bytes = kHeader;
     for (int i = 1; i < kRecords; ++i)
-        bytes += QByteArray::number(i) + "\r\n\r\n\r\n1.200\r\n" + QByteArray::number(i) + ".500\r\n";
+        bytes +=
+            QByteArray::number(i) + "\r\n\r\n\r\n1.200\r\n" + QByteArray::number(i) + ".500\r\n";
     QVERIFY(WriteAll(path, bytes));
 
     Session s;

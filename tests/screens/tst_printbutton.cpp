@@ -2,22 +2,22 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QPrinter>
-#include <QRegularExpression>
 #include <QFile>
+#include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include "core/levelling.h"
 #include "screens/form7.h"
 #include "screens/form8.h"
-#include "core/levelling.h"
+#include "testsupport.h"
 #include "ui/commondialog.h"
 #include "ui/dialogs.h"
 #include "ui/grid.h"
-#include "testsupport.h"
 
 using namespace kovanta;
 using namespace kovanta::test;
@@ -27,7 +27,8 @@ namespace {
 QString PdfText(const QString& path) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(30000)) return {};
+    if (!p.waitForFinished(30000))
+        return {};
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -36,7 +37,8 @@ Form7* JobWithThreeRows(Session& s) {
     s.program.JobName = QStringLiteral("現場A");
     auto* book = static_cast<Form7*>(s.program.Show(ScreenId::Form7));
     s.program.Book().Append(BenchmarkRow(QStringLiteral("BM"), "1.5", "101.5", "100"));
-    s.program.Book().Append(TurningPointRow(QStringLiteral("TP1"), "1.1", "100.35", "2.25", "99.25"));
+    s.program.Book().Append(
+        TurningPointRow(QStringLiteral("TP1"), "1.1", "100.35", "2.25", "99.25"));
     s.program.Book().Append(StationRow("0", "1.2", "99.15"));
     return book;
 }
@@ -45,7 +47,7 @@ Form7* JobWithThreeRows(Session& s) {
 
 class PrintButtonTest : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void initTestCase();
     void cancelPrintsNothing();
     void fieldBookPrintsItsRowsAndJobName();
@@ -104,8 +106,8 @@ void PrintButtonTest::viewerPrintsTheOpenedFilesPath() {
     QVERIFY2(text.contains(QStringLiteral("FILE NAME:/home/surveyor/jobs/line7.ldb")),
              qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("KBM")));
-    QVERIFY(!text.contains(QRegularExpression(QStringLiteral("^\\s+1\\s*$"),
-                                              QRegularExpression::MultilineOption)));
+    QVERIFY(!text.contains(
+        QRegularExpression(QStringLiteral("^\\s+1\\s*$"), QRegularExpression::MultilineOption)));
 }
 
 void PrintButtonTest::realPrintDialogPrintsToPdf() {

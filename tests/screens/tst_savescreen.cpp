@@ -22,13 +22,13 @@
 #include <algorithm>
 #include <functional>
 
-#include "screens/form8.h"
 #include "jobsteps.h"
+#include "screens/form8.h"
+#include "screens/program.h"
+#include "testsupport.h"
 #include "ui/dialogs.h"
 #include "ui/formsengine.h"
 #include "ui/grid.h"
-#include "screens/program.h"
-#include "testsupport.h"
 
 using namespace kovanta;
 using namespace kovanta::test;
@@ -238,7 +238,8 @@ void SaveScreenTest::savedUnderTheNameAsGiven_data() {
     QTest::newRow("Japanese name") << u"現場Ａ.ldb"_s << QByteArray();
     QTest::newRow("space in the name") << u"line 7.ldb"_s << QByteArray();
     QByteArray longer("\r\nBS\r\nIH\r\nFS\r\nGH\r\n");
-    for (int i = 0; i < 50; ++i) longer += QByteArray::number(i) + "\r\n\r\n\r\n1.200\r\n99.150\r\n";
+    for (int i = 0; i < 50; ++i)
+        longer += QByteArray::number(i) + "\r\n\r\n\r\n1.200\r\n99.150\r\n";
     QTest::newRow("replaces a longer file") << u"survey1"_s << longer;
 }
 
@@ -320,8 +321,8 @@ void SaveScreenTest::failedSaveSaysWhyAndTouchesNothing_data() {
     QTest::newRow("leading quote in the turning point")
         << u"仮"_s << u"\"TP1"_s << u"file"_s
         << QStringList{u"2 行目の測点「\"TP1」"_s, u"先頭が「\"」"_s, kept};
-    QTest::newRow("the name is a folder")
-        << u"仮"_s << u"TP1"_s << u"folder"_s << QStringList{u"保存できませんでした"_s, u"フォルダ"_s};
+    QTest::newRow("the name is a folder") << u"仮"_s << u"TP1"_s << u"folder"_s
+                                          << QStringList{u"保存できませんでした"_s, u"フォルダ"_s};
     QTest::newRow("the folder does not exist")
         << u"仮"_s << u"TP1"_s << u"missing folder"_s
         << QStringList{u"保存できませんでした"_s, u"見つかりません"_s};

@@ -9,11 +9,11 @@
 #include <QTest>
 #include <QTimer>
 
-#include "ui/formsengine.h"
 #include "screens/definitions.h"
 #include "screens/form10.h"
 #include "screens/program.h"
 #include "testsupport.h"
+#include "ui/formsengine.h"
 
 using namespace kovanta;
 using namespace kovanta::test;
@@ -22,16 +22,26 @@ namespace {
 
 const ScreenDef& DefinitionOf(ScreenId id) {
     switch (id) {
-        case ScreenId::Form1: return Form1Definition();
-        case ScreenId::Form2: return Form2Definition();
-        case ScreenId::Form3: return Form3Definition();
-        case ScreenId::Form4: return Form4Definition();
-        case ScreenId::Form5: return Form5Definition();
-        case ScreenId::Form6: return Form6Definition();
-        case ScreenId::Form7: return Form7Definition();
-        case ScreenId::Form8: return Form8Definition();
-        case ScreenId::Form9: return Form9Definition();
-        case ScreenId::Form10: return Form10Definition();
+        case ScreenId::Form1:
+            return Form1Definition();
+        case ScreenId::Form2:
+            return Form2Definition();
+        case ScreenId::Form3:
+            return Form3Definition();
+        case ScreenId::Form4:
+            return Form4Definition();
+        case ScreenId::Form5:
+            return Form5Definition();
+        case ScreenId::Form6:
+            return Form6Definition();
+        case ScreenId::Form7:
+            return Form7Definition();
+        case ScreenId::Form8:
+            return Form8Definition();
+        case ScreenId::Form9:
+            return Form9Definition();
+        case ScreenId::Form10:
+            return Form10Definition();
     }
     return Form1Definition();
 }
@@ -41,7 +51,8 @@ const ScreenDef& DefinitionOf(ScreenId id) {
 QString FocusedControl(QWidget* form) {
     QWidget* w = QApplication::focusWidget();
     while (w && w != form) {
-        if (!w->objectName().isEmpty() && w->objectName().startsWith(QLatin1String("qt_")) == false &&
+        if (!w->objectName().isEmpty() &&
+            w->objectName().startsWith(QLatin1String("qt_")) == false &&
             form->findChild<QWidget*>(w->objectName()) == w && w->parentWidget() &&
             !qobject_cast<QComboBox*>(w->parentWidget())) {
             return w->objectName();
@@ -55,7 +66,7 @@ QString FocusedControl(QWidget* form) {
 
 class ShellTest : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void showRunsLoadOnceAndKeepsWhatWasTyped();
     void unloadThenShowStartsFromTheDefinition();
     void unloadingWhatIsNotLoadedDoesNothing();
@@ -207,25 +218,29 @@ void ShellTest::focusOrder_data() {
     QTest::addColumn<int>("id");
     QTest::addColumn<int>("page");  // Form10's page, -1 elsewhere
     QTest::addColumn<QStringList>("order");
-    QTest::newRow("Form3 benchmark") << 3 << -1
-        << QStringList{"Combo1", "Text2", "Text1", "SSCommand3", "SSCommand2", "SSCommand1", "Combo1"};
-    QTest::newRow("Form2 turning point") << 2 << -1
+    QTest::newRow("Form3 benchmark")
+        << 3 << -1 << QStringList{"Combo1",     "Text2",      "Text1", "SSCommand3",
+                                  "SSCommand2", "SSCommand1", "Combo1"};
+    QTest::newRow("Form2 turning point")
+        << 2 << -1
         << QStringList{"Text2", "SSCommand3", "SSCommand2", "SSCommand1", "Combo1", "Text2"};
-    QTest::newRow("Form4 station") << 4 << -1
+    QTest::newRow("Form4 station")
+        << 4 << -1
         << QStringList{"Text2", "Text1", "SSCommand2", "SSCommand1", "SSCommand4", "Text2"};
-    QTest::newRow("Form7 field book") << 7 << -1
-        << QStringList{"Grid1", "SSCommand1", "SSCommand2", "SSCommand3", "Grid1"};
+    QTest::newRow("Form7 field book")
+        << 7 << -1 << QStringList{"Grid1", "SSCommand1", "SSCommand2", "SSCommand3", "Grid1"};
     QTest::newRow("Form8 viewer") << 8 << -1
-        << QStringList{"Grid1", "SSCommand1", "SSCommand2", "Grid1"};
+                                  << QStringList{"Grid1", "SSCommand1", "SSCommand2", "Grid1"};
     QTest::newRow("Form5 finish") << 5 << -1
-        << QStringList{"SSCommand1", "SSCommand3", "SSCommand4", "SSCommand1"};
-    QTest::newRow("Form6 confirmation") << 6 << -1
-        << QStringList{"SSCommand1", "SSCommand2", "SSCommand1"};
+                                  << QStringList{"SSCommand1", "SSCommand3", "SSCommand4",
+                                                 "SSCommand1"};
+    QTest::newRow("Form6 confirmation")
+        << 6 << -1 << QStringList{"SSCommand1", "SSCommand2", "SSCommand1"};
     QTest::newRow("Form9 notice") << 9 << -1 << QStringList{"SSCommand1", "SSCommand1"};
-    QTest::newRow("Form10 open page") << 10 << 1
-        << QStringList{"SSTab1", "SSCommand4", "SSCommand3", "SSTab1"};
-    QTest::newRow("Form10 new-job page") << 10 << 0
-        << QStringList{"SSTab1", "Text1", "SSCommand1", "SSCommand2", "SSTab1"};
+    QTest::newRow("Form10 open page")
+        << 10 << 1 << QStringList{"SSTab1", "SSCommand4", "SSCommand3", "SSTab1"};
+    QTest::newRow("Form10 new-job page")
+        << 10 << 0 << QStringList{"SSTab1", "Text1", "SSCommand1", "SSCommand2", "SSTab1"};
 }
 
 void ShellTest::focusOrder() {
@@ -257,7 +272,8 @@ void ShellTest::inputMethodOffInNumericBoxes() {
     for (ScreenId id : {ScreenId::Form2, ScreenId::Form3, ScreenId::Form4}) {
         Form* form = s.program.Show(id);
         for (QLineEdit* box : form->findChildren<QLineEdit*>()) {
-            if (qobject_cast<QComboBox*>(box->parentWidget())) continue;  // names, not readings
+            if (qobject_cast<QComboBox*>(box->parentWidget()))
+                continue;  // names, not readings
             QVERIFY2(!imEnabled(box), qPrintable(form->objectName() + "." + box->objectName()));
         }
     }

@@ -7,17 +7,15 @@
 #include <QTimer>
 
 #include "jobsteps.h"
-#include "ui/formsengine.h"
 #include "screens/form1.h"
 #include "screens/program.h"
 #include "testsupport.h"
+#include "ui/formsengine.h"
 
 using namespace kovanta;
 using namespace kovanta::test;
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 class SplashTest : public QObject {
     Q_OBJECT

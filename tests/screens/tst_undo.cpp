@@ -3,8 +3,8 @@
 #include <QPointer>
 #include <QTest>
 
-#include "screens/form7.h"
 #include "jobsteps.h"
+#include "screens/form7.h"
 #include "screens/program.h"
 #include "testsupport.h"
 

@@ -6,11 +6,11 @@
 #include <QTabBar>
 #include <QTest>
 
-#include "screens/form7.h"
 #include "core/levelling.h"
+#include "screens/form7.h"
+#include "testsupport.h"
 #include "ui/formsengine.h"
 #include "ui/grid.h"
-#include "testsupport.h"
 
 namespace kovanta::test {
 
@@ -95,10 +95,11 @@ void AppendRow(Program& program, const QString& cells) {
     Q_ASSERT(parts.size() == kFieldBookColumns);
     kovanta::FieldBook& book = program.Book();
     FieldBookRow row;
-    row.kind = parts[IhColumn].isEmpty()       ? RowKind::Station
-               : book.RowCount() == 1 ? RowKind::Benchmark
-                                      : RowKind::TurningPoint;
-    for (int col = 0; col < kFieldBookColumns; ++col) row.cells[static_cast<size_t>(col)] = parts[col];
+    row.kind = parts[IhColumn].isEmpty() ? RowKind::Station
+               : book.RowCount() == 1    ? RowKind::Benchmark
+                                         : RowKind::TurningPoint;
+    for (int col = 0; col < kFieldBookColumns; ++col)
+        row.cells[static_cast<size_t>(col)] = parts[col];
     book.Append(row);
 }
 

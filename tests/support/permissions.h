@@ -6,7 +6,7 @@
 namespace kovanta::test {
 
 class AsUnprivileged {
-public:
+  public:
     AsUnprivileged();
     ~AsUnprivileged();
     AsUnprivileged(const AsUnprivileged&) = delete;
@@ -16,7 +16,7 @@ public:
     // could not be dropped): the test should skip.
     bool Binding() const { return binding_; }
 
-private:
+  private:
     bool dropped_ = false;
     bool binding_ = false;
     unsigned effective_[2] = {0, 0};

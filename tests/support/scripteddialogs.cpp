@@ -4,15 +4,21 @@
 
 namespace kovanta::test {
 
-void ScriptedDialogs::AnswerFile(const QString& path) { answers_.push_back({false, path, 1}); }
+void ScriptedDialogs::AnswerFile(const QString& path) {
+    answers_.push_back({false, path, 1});
+}
 
-void ScriptedDialogs::AnswerCancel() { answers_.push_back({true, {}, 1}); }
+void ScriptedDialogs::AnswerCancel() {
+    answers_.push_back({true, {}, 1});
+}
 
 void ScriptedDialogs::AnswerPrinter(int copies, const QString& pdfPath) {
     answers_.push_back({false, pdfPath, copies});
 }
 
-void ScriptedDialogs::AnswerQuestion(bool yes) { questionAnswers_.push_back(yes); }
+void ScriptedDialogs::AnswerQuestion(bool yes) {
+    questionAnswers_.push_back(yes);
+}
 
 bool ScriptedDialogs::Question(QWidget*, const QString& text) {
     questions << text;
@@ -32,17 +38,21 @@ std::optional<ScriptedDialogs::Answer> ScriptedDialogs::Next() {
     }
     Answer a = answers_.front();
     answers_.pop_front();
-    if (a.cancel) return std::nullopt;
+    if (a.cancel)
+        return std::nullopt;
     return a;
 }
 
-void ScriptedDialogs::MessageBox(QWidget*, const QString& text) { messages << text; }
+void ScriptedDialogs::MessageBox(QWidget*, const QString& text) {
+    messages << text;
+}
 
 std::optional<QString> ScriptedDialogs::OpenFileName(QWidget*, const QString& qtFilter,
                                                      const QString& initialName) {
     requests.push_back({Kind::Open, qtFilter, initialName});
     const auto a = Next();
-    if (!a) return std::nullopt;
+    if (!a)
+        return std::nullopt;
     return a->path;
 }
 
@@ -50,14 +60,16 @@ std::optional<QString> ScriptedDialogs::SaveFileName(QWidget*, const QString& qt
                                                      const QString& initialName) {
     requests.push_back({Kind::Save, qtFilter, initialName});
     const auto a = Next();
-    if (!a) return std::nullopt;
+    if (!a)
+        return std::nullopt;
     return a->path;
 }
 
 bool ScriptedDialogs::SetUpPrinter(QWidget*, QPrinter& printer) {
     requests.push_back({Kind::Printer, {}, printer.outputFileName()});
     const auto a = Next();
-    if (!a) return false;
+    if (!a)
+        return false;
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(a->path);
     printer.setCopyCount(a->copies);

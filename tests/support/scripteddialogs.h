@@ -10,7 +10,7 @@
 namespace kovanta::test {
 
 class ScriptedDialogs final : public DialogInterface {
-public:
+  public:
     enum class Kind { Open, Save, Printer };
     struct Request {
         Kind kind;
@@ -26,11 +26,11 @@ public:
     // Questions take their own answers, in order; one with no answer left is NO.
     void AnswerQuestion(bool yes);
 
-    QStringList messages;            // texts of the message boxes shown
-    QList<Request> requests;         // the file and printer dialogs shown
-    QStringList questions;           // texts of the YES/NO questions asked
-    int unansweredQuestions = 0;     // questions asked with no answer left
-    int unanswered = 0;              // dialogs shown with no answer left (treated as Cancel)
+    QStringList messages;         // texts of the message boxes shown
+    QList<Request> requests;      // the file and printer dialogs shown
+    QStringList questions;        // texts of the YES/NO questions asked
+    int unansweredQuestions = 0;  // questions asked with no answer left
+    int unanswered = 0;           // dialogs shown with no answer left (treated as Cancel)
     bool AllAnswersUsed() const { return answers_.empty() && questionAnswers_.empty(); }
 
     void MessageBox(QWidget* parent, const QString& text) override;
@@ -41,7 +41,7 @@ public:
                                         const QString& initialName) override;
     bool SetUpPrinter(QWidget* parent, QPrinter& printer) override;
 
-private:
+  private:
     struct Answer {
         bool cancel = false;
         QString path;

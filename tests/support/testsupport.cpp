@@ -1,14 +1,13 @@
 #include "testsupport.h"
 
-#include <QApplication>
-#include <QFile>
-#include <QFileDialog>
-#include <QMessageBox>
-
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QStyleHints>
 #include <QTest>
 
@@ -55,7 +54,6 @@ void ModalDriver::Tick() {
     }
 }
 
-
 void AllowImmediateClicks() {
     QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
 }
@@ -75,8 +73,7 @@ void Type(QWidget* widget, const QString& text) {
         if (ch.unicode() < 0x80 && ch.isPrint()) {
             QTest::keyClick(widget, ch.toLatin1());
         } else {
-            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch),
-                                Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
         }
     }
 }

@@ -6,11 +6,11 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
-#include <functional>
 #include <QWidget>
+#include <functional>
 
-#include "scripteddialogs.h"
 #include "screens/program.h"
+#include "scripteddialogs.h"
 
 class QAbstractButton;
 class QFileDialog;
@@ -18,7 +18,9 @@ class QFileDialog;
 namespace kovanta::test {
 
 // Folder of the checked-in test files.
-inline QString DataDir() { return QStringLiteral(KOVANTA_TEST_DATA); }
+inline QString DataDir() {
+    return QStringLiteral(KOVANTA_TEST_DATA);
+}
 
 // A 3D button ignores the mouse for the double-click interval after it comes into view; tests
 // click as fast as code runs, so they set the interval to 0 (tst_trust tests the guard with the

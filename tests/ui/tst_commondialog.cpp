@@ -4,16 +4,16 @@
 #include <QTest>
 #include <QWidget>
 
+#include "scripteddialogs.h"
 #include "ui/commondialog.h"
 #include "ui/dialogs.h"
-#include "scripteddialogs.h"
 
 using namespace kovanta;
 using kovanta::test::ScriptedDialogs;
 
 class CommonDialogTest : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void fileDialogsTakeAndGiveTheName();
     void cancelIsAFailure();
     void printerDialogGivesCopiesAndLeavesOneCopyToThePrinter();

@@ -1,5 +1,6 @@
 // The levelling arithmetic: the echoes, the three row kinds recorded into a real field book grid
-// into a field book shown in a grid, the next station number, and the grid behaviour recording relies on.
+// into a field book shown in a grid, the next station number, and the grid behaviour recording
+// relies on.
 #include <QScrollBar>
 #include <QTest>
 #include <cmath>
@@ -195,7 +196,7 @@ void TestLevelling::echoesNeverShowInfOrNan() {
 
 void TestLevelling::benchmarkRowCells() {
     const FieldBookRow cells = BenchmarkRow(QStringLiteral("  BM 1 "), QStringLiteral("1.5"),
-                                        QStringLiteral("11.5"), QStringLiteral("10"));
+                                            QStringLiteral("11.5"), QStringLiteral("10"));
     QCOMPARE(Cells(cells), QStringList({"  BM 1 ", "1.500", "11.500", "<none>", "10.000"}));
 }
 
@@ -246,7 +247,8 @@ void TestLevelling::oneJob() {
     QCOMPARE(ih, QStringLiteral("11.5"));
     double currentIH = ParseLeadingNumber(ih);
     QCOMPARE(currentIH, 11.5);
-    book.Append(BenchmarkRow(QStringLiteral("BM"), QStringLiteral("1.5"), ih, QStringLiteral("10")));
+    book.Append(
+        BenchmarkRow(QStringLiteral("BM"), QStringLiteral("1.5"), ih, QStringLiteral("10")));
     QCOMPARE(book.Rows(), qsizetype(2));
     QCOMPARE(book.Rows(), qsizetype(2));
     QCOMPARE(book.Row(1), QStringList({"BM", "1.500", "11.500", "", "10.000"}));
@@ -258,7 +260,7 @@ void TestLevelling::oneJob() {
     currentIH = ParseLeadingNumber(tpIH);
     QCOMPARE(currentIH, 10.35);
     book.Append(TurningPointRow(QStringLiteral("TP1"), QStringLiteral("1.1"), tpIH,
-                                       QStringLiteral("2.25"), tpGH));
+                                QStringLiteral("2.25"), tpGH));
     QCOMPARE(book.Rows(), qsizetype(3));
     QCOMPARE(book.Row(2), QStringList({"TP1", "1.100", "10.350", "2.250", "9.250"}));
 
@@ -270,7 +272,7 @@ void TestLevelling::oneJob() {
     QCOMPARE(book.Row(3), QStringList({"5", "", "", "1.200", "9.150"}));
 
     book.Append(StationRow(QStringLiteral("2.5"), QStringLiteral("1"),
-                                  StationGHEcho(currentIH, QStringLiteral("1"))));
+                           StationGHEcho(currentIH, QStringLiteral("1"))));
     QCOMPARE(book.Row(4), QStringList({"2.5", "", "", "1.000", "9.350"}));
     QCOMPARE(NextStationNumberAfter(QStringLiteral("2.5")), qint16(3));
 
@@ -293,7 +295,7 @@ void TestLevelling::turningPointWithoutBacksight() {
     const QString gh = TurningPointGHEcho(11.5, QStringLiteral("2.25"));
     const QString ihNeverComputed = QStringLiteral("0");
     book.Append(TurningPointRow(QStringLiteral("TP"), QStringLiteral("0"), ihNeverComputed,
-                                       QStringLiteral("2.25"), gh));
+                                QStringLiteral("2.25"), gh));
     QCOMPARE(book.Row(1), QStringList({"TP", "0.000", "0.000", "2.250", "9.250"}));
 }
 
@@ -301,7 +303,7 @@ void TestLevelling::roundedOnEachCellOnItsOwn() {
     Book book;
     const QString ih = BenchmarkIHEcho(QStringLiteral("10.0004"), QStringLiteral("1.0004"));
     book.Append(BenchmarkRow(QStringLiteral("BM"), QStringLiteral("1.0004"), ih,
-                                    QStringLiteral("10.0004")));
+                             QStringLiteral("10.0004")));
     QCOMPARE(book.Row(1), QStringList({"BM", "1.000", "11.001", "", "10.000"}));
 }
 
@@ -314,7 +316,8 @@ void TestLevelling::hugeGroundHeight() {
     QCOMPARE(ParseLeadingNumber(ih2), 1.5e15);
 
     Book book;
-    book.Append(BenchmarkRow(QStringLiteral("BM"), QStringLiteral("0"), ih, QStringLiteral("1E+15")));
+    book.Append(
+        BenchmarkRow(QStringLiteral("BM"), QStringLiteral("0"), ih, QStringLiteral("1E+15")));
     QCOMPARE(book.Row(1),
              QStringList({"BM", "0.000", "1000000000000000.000", "", "1000000000000000.000"}));
     QCOMPARE(TurningPointGHEcho(ParseLeadingNumber(ih), QStringLiteral("1")),

@@ -12,9 +12,9 @@
 #include <memory>
 #include <vector>
 
-#include "ui/printout.h"
 #include "core/fieldbook.h"
 #include "ui/lineprinter.h"
+#include "ui/printout.h"
 
 using namespace kovanta;
 
@@ -43,7 +43,8 @@ std::unique_ptr<FieldBook> MakeBook(const QList<QStringList>& rows) {
 std::unique_ptr<FieldBook> MakeLongBook(qsizetype rows) {
     auto book = std::make_unique<FieldBook>();
     CellTable cells(5);
-    for (const char* header : {"", "BS", "IH", "FS", "GH"}) cells.AppendCell(QString::fromLatin1(header));
+    for (const char* header : {"", "BS", "IH", "FS", "GH"})
+        cells.AppendCell(QString::fromLatin1(header));
     for (qsizetype i = 0; i < rows; ++i) {
         cells.AppendCell(QString::number(i));
         cells.AppendCell(u"");
@@ -167,8 +168,7 @@ void TestPrintout::rowLayout() {
     QFETCH(QStringList, lines);
     const auto grid = MakeBook({cells});
     LinePrinter printer;
-    QCOMPARE(PrintFieldBook(printer, *grid, QStringLiteral("路線A"), kDate),
-             PrintResult::Printed);
+    QCOMPARE(PrintFieldBook(printer, *grid, QStringLiteral("路線A"), kDate), PrintResult::Printed);
     QCOMPARE(AllLines(printer.Documents().at(0)),
              Page(QStringLiteral("路線A"), QStringList{kHeaderLine} + lines));
 }
@@ -185,15 +185,15 @@ void TestPrintout::rowCount() {
     QFETCH(int, tableLines);
     const QList<QStringList> rows{{"BM1", "1.500", "101.500", "", "100.000"},
                                   {"0", "", "", "1.200", "100.300"}};
-    auto grid = tableLines == 0 ? std::make_unique<FieldBook>() : MakeBook(rows.mid(0, tableLines - 1));
+    auto grid =
+        tableLines == 0 ? std::make_unique<FieldBook>() : MakeBook(rows.mid(0, tableLines - 1));
     const QStringList table{
         kHeaderLine,
         "     BM1      1.500          101.500                       100.000",
         "     0                                      1.200          100.300",
     };
     LinePrinter printer;
-    QCOMPARE(PrintFieldBook(printer, *grid, QStringLiteral("J"), kDate),
-             PrintResult::Printed);
+    QCOMPARE(PrintFieldBook(printer, *grid, QStringLiteral("J"), kDate), PrintResult::Printed);
     QCOMPARE(AllLines(printer.Documents().at(0)),
              Page(QStringLiteral("J"), table.mid(0, tableLines)));
 }
@@ -205,8 +205,7 @@ void TestPrintout::pageBreaks() {
     // Lines of 10 dots on pages of 1000: 99 lines on the first page (it starts one dot down),
     // 100 on each later one.
     printer.SetModelGeometry(1000, 10);
-    QCOMPARE(PrintFieldBook(printer, *grid, QStringLiteral("long"), kDate),
-             PrintResult::Printed);
+    QCOMPARE(PrintFieldBook(printer, *grid, QStringLiteral("long"), kDate), PrintResult::Printed);
     const LinePrinter::Document& document = printer.Documents().at(0);
 
     QStringList table{kHeaderLine};
@@ -298,8 +297,8 @@ void TestPrintout::cancel() {
     LinePrinter printer;
     int reports = 0;
     qsizetype rowsDone = 0;
-    const auto result = PrintFieldBookCopies(printer, *grid, QStringLiteral("c"), copies,
-                                             kDate, [&](const PrintProgress& p) {
+    const auto result = PrintFieldBookCopies(printer, *grid, QStringLiteral("c"), copies, kDate,
+                                             [&](const PrintProgress& p) {
                                                  rowsDone = p.rowsDone;
                                                  return ++reports < cancelAtReport;
                                              });
