@@ -101,6 +101,7 @@ void Form7::Load() {
     Program& p = program();
     Grid& grid = Grid1();
     for (int col = 1; col <= 4; ++col) grid.SetColumnWidthTwips(col, 1200);
+    grid.FitFirstColumn();
     jobLabel_->setText(p.JobName);
     p.Book().AppendHeader();
     grid.SetBook(&p.Book());

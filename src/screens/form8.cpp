@@ -85,6 +85,7 @@ void Form8::Load() {
     path->SetPathMode(true);
     path->setToolTip(program().JobName);
     for (int col = 1; col <= 4; ++col) Grid1().SetColumnWidthTwips(col, 1200);
+    Grid1().FitFirstColumn();
     Grid1().SetBook(&program().ViewerBook());
     AddBookActions(*this, Grid1(), program(), program().ViewerBook());
 }

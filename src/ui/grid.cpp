@@ -7,10 +7,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <algorithm>
 #include <climits>
 
 #include "ui/screendef.h"
@@ -396,6 +398,15 @@ QString Grid::CellText(qsizetype row, int col) const {
 
 void Grid::SetColumnWidthTwips(int col, int twips) {
     setColumnWidth(col, TwipsToPixels(twips));
+}
+
+void Grid::FitFirstColumn() {
+    int others = 0;
+    for (int col = 1; col < model()->columnCount(); ++col) others += columnWidth(col);
+    const int room = width() - 2 * frameWidth() - verticalScrollBar()->sizeHint().width();
+    // Never so narrow that a station number no longer shows.
+    setColumnWidth(0,
+                   std::max(room - others, fontMetrics().horizontalAdvance(QStringLiteral("000"))));
 }
 
 int Grid::ColumnWidthTwips(int col) const {

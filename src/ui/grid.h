@@ -51,6 +51,10 @@ class Grid : public QTableView {
     QString CellText(qsizetype row, int col) const;
     // A column's width in twips, as the screen definitions give it.
     void SetColumnWidthTwips(int col, int twips);
+    // Gives column 0 the width the other columns leave, so that the last column shows whole
+    // beside a vertical scroll bar (numbers are right-aligned: a column running past the edge
+    // would hide their last digits). Names wider than that show whole as a tooltip.
+    void FitFirstColumn();
     int ColumnWidthTwips(int col) const;
 
     // Pixels at the bottom of the grid that another window covers (an entry screen in front of

@@ -111,6 +111,8 @@ class GlanceTest : public QObject {
     void viewerPathKeepsTheFileName();
     void cutNameShowsInFullAsTooltip();
     void namesStayInViewWhenScrolledSideways();
+    void lastColumnShowsWhole_data();
+    void lastColumnShowsWhole();
 };
 
 void GlanceTest::newestRowAboveTheEntryScreen_data() {
@@ -416,8 +418,11 @@ void GlanceTest::namesStayInViewWhenScrolledSideways() {
     QVERIFY(viewer);
     QVERIFY(QTest::qWaitForWindowExposed(viewer));
     Grid& grid = viewer->Grid1();
+    // The columns fit the grid as it opens; a GH column the user has widened does not.
+    grid.setColumnWidth(GhColumn, grid.columnWidth(GhColumn) * 2);
     QScrollBar* sideways = grid.horizontalScrollBar();
-    QVERIFY(sideways->maximum() > 0);
+    QTRY_VERIFY(sideways->maximum() > 0 && sideways->isVisible());
+    QTest::qWait(50);  // the viewport takes the scroll bar's room
     QWidget* names = grid.FrozenNamesWidget();
     // The names column as the grid draws it in its place, below the titles.
     const int top = grid.horizontalHeader()->height();
@@ -437,6 +442,27 @@ void GlanceTest::namesStayInViewWhenScrolledSideways() {
             names->grab(QRect(0, top, grid.columnWidth(0), grid.viewport()->height())).toImage();
         QCOMPARE(kept, inPlace);
     }
+}
+
+void GlanceTest::lastColumnShowsWhole_data() {
+    QTest::addColumn<int>("readings");
+    QTest::newRow("short book, no scroll bar") << 2;
+    QTest::newRow("long book beside its scroll bar") << 40;
+}
+
+// Numbers are right-aligned, so a GH column running past the grid's edge would hide their last
+// digits: every column ends inside the visible part of the grid, on both field book screens.
+void GlanceTest::lastColumnShowsWhole() {
+    QFETCH(int, readings);
+    Session s;
+    RecordLongJob(s.program, Entry::Stations, readings);
+    const Grid& grid = s.program.loaded<Form7>()->Grid1();
+    const int ghRight = grid.columnViewportPosition(GhColumn) + grid.columnWidth(GhColumn);
+    QVERIFY2(ghRight <= grid.viewport()->width(),
+             qPrintable(
+                 QStringLiteral("GH ends at %1 of %2").arg(ghRight).arg(grid.viewport()->width())));
+    QCOMPARE(grid.horizontalScrollBar()->maximum(), 0);
+    for (int col = 1; col <= 4; ++col) QCOMPARE(grid.ColumnWidthTwips(col), 1200);
 }
 
 QTEST_MAIN(GlanceTest)
