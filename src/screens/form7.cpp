@@ -93,6 +93,12 @@ Form7::Form7(Program& program) : Form(program, kId, Form7Definition()) {
     connect(finishButton_, &QPushButton::clicked, this, &Form7::Finish);
 }
 
+// The grid outlives this part of the screen while its widgets are taken down: it must not ask a
+// screen that is already gone what covers it.
+Form7::~Form7() {
+    grid_->SetCoveredHeight({});
+}
+
 Grid& Form7::Grid1() const {
     return *grid_;
 }

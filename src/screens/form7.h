@@ -26,6 +26,7 @@ class Form7 : public Form {
     static constexpr const char* kFinishButton = "SSCommand1";
     static constexpr const char* kPrintDialog = "CommonDialog1";
     explicit Form7(Program& program);
+    ~Form7() override;
 
     void Load() override;
     void Undo();
