@@ -51,13 +51,14 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "science")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_COMPRESSION_TYPE "xz")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# The libraries the binary links (Qt 6, libxlsxwriter, libstdc++, libc) come from dpkg-shlibdeps,
-# which reads the packages' symbols files; CPack appends these, which are loaded at run time only:
-# the Qt platform plugins, the Japanese faces the screens ask for, and Qt's translations of its
-# dialogs.
+# The libraries the binary links (Qt 6, libstdc++, libc) come from dpkg-shlibdeps, which reads the
+# packages' symbols files; CPack appends these, which are loaded at run time only: the Qt platform
+# plugins, the Japanese faces the screens ask for, Qt's translations of its dialogs, and
+# libxlsxwriter, opened when the first workbook is exported.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, fonts-ipafont-gothic, fonts-ipafont-mincho, qt6-translations-l10n")
+    "qt6-qpa-plugins, fonts-ipafont-gothic, fonts-ipafont-mincho, qt6-translations-l10n,
+     libxlsxwriter4 (>= 1.1.4)")
 
 # Keep build trees and version control out of `package_source`.
 set(CPACK_SOURCE_GENERATOR "TXZ")

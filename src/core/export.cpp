@@ -1,5 +1,6 @@
 #include "core/export.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -22,6 +23,79 @@
 namespace kovanta {
 
 namespace {
+
+// libxlsxwriter (and the compression and crypto libraries it brings) is loaded the first time a
+// workbook is written, not at every start of the program.
+struct XlsxApi {
+    decltype(&::format_set_bold) format_set_bold = nullptr;
+    decltype(&::format_set_num_format) format_set_num_format = nullptr;
+    decltype(&::lxw_strerror) lxw_strerror = nullptr;
+    decltype(&::workbook_add_format) workbook_add_format = nullptr;
+    decltype(&::workbook_add_worksheet) workbook_add_worksheet = nullptr;
+    decltype(&::workbook_close) workbook_close = nullptr;
+    decltype(&::workbook_new_opt) workbook_new_opt = nullptr;
+    decltype(&::workbook_set_custom_property_datetime) workbook_set_custom_property_datetime =
+        nullptr;
+    decltype(&::workbook_set_custom_property_string) workbook_set_custom_property_string = nullptr;
+    decltype(&::workbook_set_properties) workbook_set_properties = nullptr;
+    decltype(&::worksheet_freeze_panes) worksheet_freeze_panes = nullptr;
+    decltype(&::worksheet_set_column) worksheet_set_column = nullptr;
+    decltype(&::worksheet_write_number) worksheet_write_number = nullptr;
+    decltype(&::worksheet_write_string) worksheet_write_string = nullptr;
+};
+
+template <class Fn>
+void Resolve(void* handle, const char* name, Fn& fn) {
+    fn = reinterpret_cast<Fn>(::dlsym(handle, name));
+}
+
+// The library's functions, or null with the reason when it cannot be loaded.
+const XlsxApi* LoadXlsx(QString* why) {
+    static XlsxApi api;
+    static QString failure;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        void* handle = ::dlopen("libxlsxwriter.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            failure = QString::fromLocal8Bit(::dlerror());
+        } else {
+            Resolve(handle, "format_set_bold", api.format_set_bold);
+            Resolve(handle, "format_set_num_format", api.format_set_num_format);
+            Resolve(handle, "lxw_strerror", api.lxw_strerror);
+            Resolve(handle, "workbook_add_format", api.workbook_add_format);
+            Resolve(handle, "workbook_add_worksheet", api.workbook_add_worksheet);
+            Resolve(handle, "workbook_close", api.workbook_close);
+            Resolve(handle, "workbook_new_opt", api.workbook_new_opt);
+            Resolve(handle, "workbook_set_custom_property_datetime",
+                    api.workbook_set_custom_property_datetime);
+            Resolve(handle, "workbook_set_custom_property_string",
+                    api.workbook_set_custom_property_string);
+            Resolve(handle, "workbook_set_properties", api.workbook_set_properties);
+            Resolve(handle, "worksheet_freeze_panes", api.worksheet_freeze_panes);
+            Resolve(handle, "worksheet_set_column", api.worksheet_set_column);
+            Resolve(handle, "worksheet_write_number", api.worksheet_write_number);
+            Resolve(handle, "worksheet_write_string", api.worksheet_write_string);
+            if (!(api.format_set_bold && api.format_set_num_format && api.lxw_strerror &&
+                  api.workbook_add_format && api.workbook_add_worksheet && api.workbook_close &&
+                  api.workbook_new_opt && api.workbook_set_custom_property_datetime &&
+                  api.workbook_set_custom_property_string && api.workbook_set_properties &&
+                  api.worksheet_freeze_panes && api.worksheet_set_column &&
+                  api.worksheet_write_number && api.worksheet_write_string))
+                failure = QStringLiteral("libxlsxwriter の関数が見つかりません。");
+        }
+    }
+    if (!failure.isEmpty()) {
+        if (why)
+            *why = failure;
+        return nullptr;
+    }
+    return &api;
+}
+
+const XlsxApi& Xlsx() {
+    return *LoadXlsx(nullptr);
+}
 
 constexpr qsizetype kProgressRows = 4096;
 constexpr qsizetype kShownTextLength = 20;
@@ -617,16 +691,16 @@ QString DecimalFormat(int decimals) {
 class Workbook {
   public:
     Workbook(const QByteArray& fileName, lxw_workbook_options* options)
-        : workbook_(workbook_new_opt(fileName.constData(), options)) {}
+        : workbook_(Xlsx().workbook_new_opt(fileName.constData(), options)) {}
     ~Workbook() {
         if (workbook_)
-            workbook_close(workbook_);
+            Xlsx().workbook_close(workbook_);
     }
     Workbook(const Workbook&) = delete;
     Workbook& operator=(const Workbook&) = delete;
     lxw_workbook* get() const { return workbook_; }
     lxw_error Close() {
-        const lxw_error error = workbook_close(workbook_);
+        const lxw_error error = Xlsx().workbook_close(workbook_);
         workbook_ = nullptr;
         return error;
     }
@@ -780,6 +854,13 @@ ExportResult ExportXlsx(const QString& path, const CellTable& cells, const XlsxD
     const bool existed = !path.isEmpty() && QFileInfo::exists(path);
     if (auto problem = TargetProblem(path))
         return *problem;
+    QString missing;
+    if (!LoadXlsx(&missing))
+        return Failed(
+            ExportStatus::WriteFailed, path, existed,
+            QStringLiteral("Excel 形式で書き出すためのライブラリ libxlsxwriter を読み込めません"
+                           " (%1)。")
+                .arg(missing));
     const qsizetype rows = cells.Rows();
     const int columns = cells.Columns();
     if (rows > kXlsxMaxRows) {
@@ -807,24 +888,24 @@ ExportResult ExportXlsx(const QString& path, const CellTable& cells, const XlsxD
         return Failed(ExportStatus::WriteFailed, path, existed,
                       QStringLiteral("一時ファイルを作れません。"));
     const QByteArray sheetName = XlsxSheetName(document.jobName).toUtf8();
-    lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), sheetName.constData());
+    lxw_worksheet* sheet = Xlsx().workbook_add_worksheet(workbook.get(), sheetName.constData());
     if (!sheet)
         return Failed(
             ExportStatus::WriteFailed, path, existed,
             QStringLiteral("シート名「%1」が使えません。").arg(QString::fromUtf8(sheetName)));
 
-    lxw_format* header = workbook_add_format(workbook.get());
-    format_set_bold(header);
+    lxw_format* header = Xlsx().workbook_add_format(workbook.get());
+    Xlsx().format_set_bold(header);
     std::map<int, lxw_format*> numberFormats;
     auto numberFormat = [&](int decimals) {
         auto& format = numberFormats[std::max(decimals, 3)];
         if (!format) {
-            format = workbook_add_format(workbook.get());
-            format_set_num_format(format, DecimalFormat(decimals).toLatin1().constData());
+            format = Xlsx().workbook_add_format(workbook.get());
+            Xlsx().format_set_num_format(format, DecimalFormat(decimals).toLatin1().constData());
         }
         return format;
     };
-    worksheet_freeze_panes(sheet, 1, 0);
+    Xlsx().worksheet_freeze_panes(sheet, 1, 0);
 
     std::vector<double> widths(static_cast<size_t>(columns), 0);
     QByteArray utf8;
@@ -847,20 +928,20 @@ ExportResult ExportXlsx(const QString& path, const CellTable& cells, const XlsxD
             lxw_error error = LXW_NO_ERROR;
             const PlainNumber number = row > 0 && col > 0 ? ReadPlainNumber(text) : PlainNumber{};
             if (number.ok) {
-                error = worksheet_write_number(sheet, r, c, number.value,
-                                               numberFormat(number.decimals));
+                error = Xlsx().worksheet_write_number(sheet, r, c, number.value,
+                                                      numberFormat(number.decimals));
                 width =
                     text.size() + std::max(0, 3 - number.decimals) + (number.decimals == 0 ? 1 : 0);
             } else {
                 utf8 = text.toUtf8();
-                error = worksheet_write_string(sheet, r, c, utf8.constData(),
-                                               row == 0 ? header : nullptr);
+                error = Xlsx().worksheet_write_string(sheet, r, c, utf8.constData(),
+                                                      row == 0 ? header : nullptr);
                 width = DisplayWidth(text) * (row == 0 ? 1.1 : 1.0);
             }
             if (error != LXW_NO_ERROR)
                 return Refused(CellRefusal(cells, row, col,
                                            QStringLiteral("Excel に書けません (%1)")
-                                               .arg(QString::fromUtf8(lxw_strerror(error)))),
+                                               .arg(QString::fromUtf8(Xlsx().lxw_strerror(error)))),
                                existed);
             auto& columnWidth = widths[static_cast<size_t>(col)];
             columnWidth = std::max(columnWidth, width);
@@ -869,8 +950,8 @@ ExportResult ExportXlsx(const QString& path, const CellTable& cells, const XlsxD
     for (int col = 0; col < columns; ++col) {
         const double width =
             std::min(kXlsxMaxColumnWidth, std::max(8.43, widths[static_cast<size_t>(col)] + 2));
-        worksheet_set_column(sheet, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col), width,
-                             nullptr);
+        Xlsx().worksheet_set_column(sheet, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col),
+                                    width, nullptr);
     }
 
     const QString source =
@@ -885,23 +966,23 @@ ExportResult ExportXlsx(const QString& path, const CellTable& cells, const XlsxD
     properties.comments = comments.data();
     properties.status = application.data();
     properties.created = static_cast<time_t>(document.exportedAt.toSecsSinceEpoch());
-    workbook_set_properties(workbook.get(), &properties);
+    Xlsx().workbook_set_properties(workbook.get(), &properties);
     if (!document.sourcePath.isEmpty())
-        workbook_set_custom_property_string(workbook.get(),
-                                            QStringLiteral("元のファイル").toUtf8().constData(),
-                                            comments.constData());
+        Xlsx().workbook_set_custom_property_string(
+            workbook.get(), QStringLiteral("元のファイル").toUtf8().constData(),
+            comments.constData());
     const QDateTime local = document.exportedAt.toLocalTime();
     lxw_datetime when{local.date().year(),   local.date().month(),
                       local.date().day(),    local.time().hour(),
                       local.time().minute(), static_cast<double>(local.time().second())};
-    workbook_set_custom_property_datetime(
+    Xlsx().workbook_set_custom_property_datetime(
         workbook.get(), QStringLiteral("書き出し日時").toUtf8().constData(), &when);
 
     const lxw_error closed = workbook.Close();
     if (closed != LXW_NO_ERROR)
         return Failed(ExportStatus::WriteFailed, path, existed,
                       QStringLiteral("一時ファイルに書けませんでした (%1)。")
-                          .arg(QString::fromUtf8(lxw_strerror(closed))));
+                          .arg(QString::fromUtf8(Xlsx().lxw_strerror(closed))));
 
     if (!LooksLikeCompleteZip(built.fileName()))
         return Failed(ExportStatus::WriteFailed, path, existed,

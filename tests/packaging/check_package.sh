@@ -54,8 +54,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Description | wc -l)" -ge 2 ] || fail "no long description"
 depends="$(field Depends)"
 echo "Depends: $depends"
+# Versioned: the Qt entries come from the libraries' symbols files through dpkg-shlibdeps;
+# libxlsxwriter, opened only when a workbook is exported, is named by the package itself.
 for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libxlsxwriter4; do
-    # Versioned: the entry comes from the library's symbols file through dpkg-shlibdeps.
     [[ ", $depends," == *", $lib (>= "* ]] || fail "Depends lacks a versioned $lib"
 done
 for pkg in libc6 libstdc++6 qt6-qpa-plugins fonts-ipafont-gothic fonts-ipafont-mincho \
