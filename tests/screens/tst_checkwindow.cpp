@@ -164,13 +164,13 @@ void TestCheckWindow::followsTheRunningBookThroughUndo() {
     QCOMPARE(book->Grid1().currentIndex().column(), int(GhColumn));
 
     // UNDO takes the wrong row away; the window follows.
-    Click(book, "SSCommand2");
+    Click(book, Form7::kUndoButton);
     Flush();
     QCOMPARE(Text(window, "rowsVerdict"), u"合格"_s);
     QCOMPARE(Text(window, "arithmeticVerdict"), u"合格"_s);
     QVERIFY(ListedRows(window).isEmpty());
     // Another UNDO leaves a turning point last, whose BS is no part of the sum.
-    Click(book, "SSCommand2");
+    Click(book, Form7::kUndoButton);
     Flush();
     QCOMPARE(Text(window, "sumBs"), u"2.600"_s);
     QCOMPARE(Text(window, "ghDifference"), u"-0.800"_s);
@@ -192,7 +192,7 @@ void TestCheckWindow::followsTheRunningBookThroughUndo() {
     auto* profile = book->findChild<ProfileWindow*>();
     QVERIFY(profile);
     QCOMPARE(profile->View().Data().Points(), 5);
-    Click(book, "SSCommand2");
+    Click(book, Form7::kUndoButton);
     Flush();
     QCOMPARE(profile->View().Data().Points(), 4);
 }
@@ -228,7 +228,7 @@ void TestCheckWindow::viewerThroughTheMenu() {
     QCOMPARE(profile->View().Data().Points(), 5);
 
     // Leaving the viewer takes its windows with it.
-    Click(viewer, "SSCommand2");
+    Click(viewer, Form8::kEndButton);
     Flush();
     const QWidgetList windows = QApplication::topLevelWidgets();
     QVERIFY(std::none_of(windows.begin(), windows.end(), [](QWidget* w) {

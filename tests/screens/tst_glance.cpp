@@ -15,6 +15,10 @@
 
 #include "core/ldbfile.h"
 #include "jobsteps.h"
+#include "screens/form10.h"
+#include "screens/form2.h"
+#include "screens/form3.h"
+#include "screens/form4.h"
 #include "screens/form7.h"
 #include "screens/form8.h"
 #include "screens/program.h"
@@ -35,22 +39,22 @@ void RecordLongJob(Program& p, Entry entry, int count) {
     StartJob(p, QStringLiteral("long"));
     Flush();
     Form* bench = p.Loaded(ScreenId::Form3);
-    Enter(bench, "Combo1", QStringLiteral("KBM"));
-    Enter(bench, "Text1", QStringLiteral("100"));
-    Enter(bench, "Text2", QStringLiteral("1.5"));
+    Enter(bench, Form3::kNameBox, QStringLiteral("KBM"));
+    Enter(bench, Form3::kGhBox, QStringLiteral("100"));
+    Enter(bench, Form3::kBsBox, QStringLiteral("1.5"));
     Click(bench, entry == Entry::TurningPoints ? "SSCommand3" : "SSCommand1");
     Flush();
     for (int i = 0; i < count; ++i) {
         if (entry == Entry::TurningPoints) {
             Form* tp = p.Loaded(ScreenId::Form2);
-            Enter(tp, "Combo1", QStringLiteral("TP%1").arg(i + 1));
-            Enter(tp, "Text2", QStringLiteral("1.25"));
-            Enter(tp, "Text1", QStringLiteral("1.1"));
-            Click(tp, "SSCommand2");  // TP→
+            Enter(tp, Form2::kNameBox, QStringLiteral("TP%1").arg(i + 1));
+            Enter(tp, Form2::kFsBox, QStringLiteral("1.25"));
+            Enter(tp, Form2::kBsBox, QStringLiteral("1.1"));
+            Click(tp, Form2::kNextTurningButton);  // TP→
         } else {
             Form* station = p.Loaded(ScreenId::Form4);
-            Enter(station, "Text1", QStringLiteral("1.2"));
-            Click(station, "SSCommand1");  // NEXT→
+            Enter(station, Form4::kFsBox, QStringLiteral("1.2"));
+            Click(station, Form4::kNextStationButton);  // NEXT→
         }
         Flush();
     }
@@ -84,7 +88,7 @@ bool WriteLdb(const QString& path, const QStringList& rows) {
 Form8* OpenInViewer(Session& s, const QString& path) {
     Form* main = s.program.Show(ScreenId::Form10);
     s.dialogs.AnswerFile(path);
-    Click(main, "SSCommand3");  // OPEN
+    Click(main, Form10::kOpenButton);  // OPEN
     Flush();
     return s.program.loaded<Form8>();
 }
@@ -266,8 +270,8 @@ void GlanceTest::echoShowsEveryDigit() {
     StartJob(s.program, QStringLiteral("mountain"));
     Flush();
     Form* bench = s.program.Loaded(ScreenId::Form3);
-    Enter(bench, "Text1", ghText);
-    Enter(bench, "Text2", bsText);
+    Enter(bench, Form3::kGhBox, ghText);
+    Enter(bench, Form3::kBsBox, bsText);
     auto* label = bench->Control<FittingLabel>("Label6");
     QCOMPARE(label->text(), echo);
     QCOMPARE(label->DisplayedText(), echo);

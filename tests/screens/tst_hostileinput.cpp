@@ -16,6 +16,11 @@
 #include "core/cp932.h"
 #include "core/ldbformat.h"
 #include "jobsteps.h"
+#include "screens/form10.h"
+#include "screens/form2.h"
+#include "screens/form3.h"
+#include "screens/form4.h"
+#include "screens/form5.h"
 #include "screens/form8.h"
 #include "screens/program.h"
 #include "testsupport.h"
@@ -232,7 +237,7 @@ void HostileInputTest::everyBoxTakesHostileText() {
     ChooseNewJobPage(main);
     if (where.screen == ScreenId::Form10) {
         EnterHostile(main, "Text1", what.text, what.entry);
-        Click(main, "SSCommand2");  // START
+        Click(main, Form10::kStartButton);  // START
         Flush();
         if (p.IsLoaded(ScreenId::Form10)) {
             // Nothing left of the name once the box had its say: asked for one.
@@ -250,7 +255,7 @@ void HostileInputTest::everyBoxTakesHostileText() {
     // Benchmark; on to the turning point when that is the screen under test, else to stations.
     Form* bench = p.Loaded(ScreenId::Form3);
     QVERIFY(bench);
-    QCOMPARE(Caption(bench, "Label3"), p.JobName);
+    QCOMPARE(Caption(bench, Form3::kJobLabel), p.JobName);
     for (const auto& [name, ordinary] : {std::pair{"Combo1", u"BM"_s}, std::pair{"Text1", u"100"_s},
                                          std::pair{"Text2", u"1.5"_s}}) {
         const QString text = entered(ScreenId::Form3, name, ordinary);
@@ -286,7 +291,7 @@ void HostileInputTest::everyBoxTakesHostileText() {
         CheckNumbers(p, nameRows);
         if (QTest::currentTestFailed())
             return;
-        Click(tp, "SSCommand1");  // NEXT→ records and goes on to stations
+        Click(tp, Form2::kNextStationButton);  // NEXT→ records and goes on to stations
         Flush();
         nameRows << 2;
         QCOMPARE(p.Book().RowCount(), 3);
@@ -306,11 +311,11 @@ void HostileInputTest::everyBoxTakesHostileText() {
         if (here && qstrcmp(where.box, "Text1") == 0)
             EnterHostile(station, "Text1", what.text, what.entry);
         else
-            Enter(station, "Text1", n == 0 ? u"1.2"_s : u"0.8"_s);
+            Enter(station, Form4::kFsBox, n == 0 ? u"1.2"_s : u"0.8"_s);
         CheckNumbers(p, nameRows);
         if (QTest::currentTestFailed())
             return;
-        Click(station, "SSCommand1");  // NEXT→
+        Click(station, Form4::kNextStationButton);  // NEXT→
         Flush();
     }
     CheckProposal(p);
@@ -331,7 +336,7 @@ void HostileInputTest::everyBoxTakesHostileText() {
                                            .replace(QRegularExpression(u"[^A-Za-z0-9]"_s), u"_"_s) +
                                        u".ldb"_s);
     s.dialogs.AnswerFile(path);
-    Click(finish, "SSCommand1");
+    Click(finish, Form5::kSaveButton);
     Flush();
     QCOMPARE(s.dialogs.requests.back().initialName, p.JobName);
 
@@ -359,7 +364,7 @@ void HostileInputTest::everyBoxTakesHostileText() {
     QVERIFY(QFileInfo::exists(path));
 
     // END, YES, OPEN: the viewer shows the same cells.
-    Click(finish, "SSCommand3");
+    Click(finish, Form5::kEndButton);
     Flush();
     Click(p.Loaded(ScreenId::Form6), "SSCommand1");
     Flush();

@@ -9,6 +9,13 @@
 #include <QTest>
 
 #include "jobsteps.h"
+#include "screens/form10.h"
+#include "screens/form2.h"
+#include "screens/form3.h"
+#include "screens/form4.h"
+#include "screens/form5.h"
+#include "screens/form6.h"
+#include "screens/form7.h"
 #include "screens/program.h"
 #include "testsupport.h"
 #include "ui/formsengine.h"
@@ -82,8 +89,8 @@ void JobTest::oneJobStepByStep() {
     // START with a job name: the field book with its header, the benchmark screen beside it.
     ChooseNewJobPage(main);
     QCOMPARE(main->findChild<TabControl*>("SSTab1")->CurrentPage(), 0);
-    Enter(main, "Text1", QStringLiteral("survey1"));
-    Click(main, "SSCommand2");
+    Enter(main, Form10::kJobNameBox, QStringLiteral("survey1"));
+    Click(main, Form10::kStartButton);
     Flush();
     QVERIFY(!p.IsLoaded(ScreenId::Form10));
     QCOMPARE(p.JobName, QStringLiteral("survey1"));
@@ -91,19 +98,19 @@ void JobTest::oneJobStepByStep() {
     QVERIFY(book && book->isVisible());
     QCOMPARE(BookRows(p), QStringList{kHeader});
     QCOMPARE(p.Book().RowCount(), 1);
-    QCOMPARE(Caption(book, "Label3"), QStringLiteral("survey1"));
+    QCOMPARE(Caption(book, Form7::kJobLabel), QStringLiteral("survey1"));
     Form* bench = p.Loaded(ScreenId::Form3);
     QVERIFY(bench && bench->isVisible());
-    QCOMPARE(Caption(bench, "Label3"), QStringLiteral("survey1"));
-    QCOMPARE(Caption(bench, "Label6"), QStringLiteral("0"));
+    QCOMPARE(Caption(bench, Form3::kJobLabel), QStringLiteral("survey1"));
+    QCOMPARE(Caption(bench, Form3::kIhEcho), QStringLiteral("0"));
 
     // Benchmark: the IH echo follows every keystroke in either box.
-    Enter(bench, "Combo1", QStringLiteral("KBM"));
-    QCOMPARE(EchoTrail(bench, "Text1", "Label6", QStringLiteral("100")),
+    Enter(bench, Form3::kNameBox, QStringLiteral("KBM"));
+    QCOMPARE(EchoTrail(bench, Form3::kGhBox, Form3::kIhEcho, QStringLiteral("100")),
              (QStringList{"0", "1", "10", "100"}));
-    QCOMPARE(EchoTrail(bench, "Text2", "Label6", QStringLiteral("1.5")),
+    QCOMPARE(EchoTrail(bench, Form3::kBsBox, Form3::kIhEcho, QStringLiteral("1.5")),
              (QStringList{"100", "101", "101", "101.5"}));
-    Click(bench, "SSCommand3");  // NEXT TP→
+    Click(bench, Form3::kNextTurningButton);  // NEXT TP→
     Flush();
     QCOMPARE(p.Book().CurrentIH(), 101.5);
     QCOMPARE(BookRows(p), (QStringList{kHeader, "KBM|1.500|101.500||100.000"}));
@@ -114,18 +121,18 @@ void JobTest::oneJobStepByStep() {
     // and opens the BS box, the IH follows the GH and then the BS.
     Form* tp = p.Loaded(ScreenId::Form2);
     QVERIFY(tp->isVisible());
-    QCOMPARE(Caption(tp, "Label3"), QStringLiteral("survey1"));
-    QCOMPARE(Caption(tp, "Label8"), QStringLiteral("101.5"));
-    QCOMPARE(Caption(tp, "Label7"), QStringLiteral("101.5"));
+    QCOMPARE(Caption(tp, Form2::kJobLabel), QStringLiteral("survey1"));
+    QCOMPARE(Caption(tp, Form2::kGhEcho), QStringLiteral("101.5"));
+    QCOMPARE(Caption(tp, Form2::kIhEcho), QStringLiteral("101.5"));
     QVERIFY(!tp->Control<QLineEdit>("Text1")->isEnabled());
-    Enter(tp, "Combo1", QStringLiteral("TP1"));
-    QCOMPARE(EchoTrail(tp, "Text2", "Label8", QStringLiteral("2.25")),
+    Enter(tp, Form2::kNameBox, QStringLiteral("TP1"));
+    QCOMPARE(EchoTrail(tp, Form2::kFsBox, Form2::kGhEcho, QStringLiteral("2.25")),
              (QStringList{"101.5", "99.5", "99.5", "99.3", "99.25"}));
     QVERIFY(tp->Control<QLineEdit>("Text1")->isEnabled());
-    QCOMPARE(Caption(tp, "Label7"), QStringLiteral("99.25"));
-    QCOMPARE(EchoTrail(tp, "Text1", "Label7", QStringLiteral("1.1")),
+    QCOMPARE(Caption(tp, Form2::kIhEcho), QStringLiteral("99.25"));
+    QCOMPARE(EchoTrail(tp, Form2::kBsBox, Form2::kIhEcho, QStringLiteral("1.1")),
              (QStringList{"99.25", "100.25", "100.25", "100.35"}));
-    Click(tp, "SSCommand1");  // NEXT→
+    Click(tp, Form2::kNextStationButton);  // NEXT→
     Flush();
     QCOMPARE(p.Book().CurrentIH(), 100.35);
     QCOMPARE(BookRows(p), (QStringList{kHeader, "KBM|1.500|101.500||100.000",
@@ -135,12 +142,12 @@ void JobTest::oneJobStepByStep() {
     // Station: proposed number 0, the GH echo from the current IH (FS "0" at first).
     Form* station = p.Loaded(ScreenId::Form4);
     QVERIFY(station->isVisible());
-    QCOMPARE(Caption(station, "Label3"), QStringLiteral("survey1"));
-    QCOMPARE(Caption(station, "Text2"), QStringLiteral("0"));
-    QCOMPARE(Caption(station, "Label6"), QStringLiteral("100.35"));
-    QCOMPARE(EchoTrail(station, "Text1", "Label6", QStringLiteral("1.2")),
+    QCOMPARE(Caption(station, Form4::kJobLabel), QStringLiteral("survey1"));
+    QCOMPARE(Caption(station, Form4::kNoBox), QStringLiteral("0"));
+    QCOMPARE(Caption(station, Form4::kGhEcho), QStringLiteral("100.35"));
+    QCOMPARE(EchoTrail(station, Form4::kFsBox, Form4::kGhEcho, QStringLiteral("1.2")),
              (QStringList{"100.35", "99.35", "99.35", "99.15"}));
-    Click(station, "SSCommand1");  // NEXT→
+    Click(station, Form4::kNextStationButton);  // NEXT→
     Flush();
     const QStringList recorded{kHeader, "KBM|1.500|101.500||100.000",
                                "TP1|1.100|100.350|2.250|99.250", "0|||1.200|99.150"};
@@ -150,12 +157,12 @@ void JobTest::oneJobStepByStep() {
     QCOMPARE(p.Book().CurrentIH(), 100.35);
     QCOMPARE(OnlyEntryScreen(p), 4);
     station = p.Loaded(ScreenId::Form4);
-    QCOMPARE(Caption(station, "Text2"), QStringLiteral("1"));
-    QCOMPARE(Caption(station, "Text1"), QStringLiteral("0"));
-    QCOMPARE(Caption(station, "Label6"), QStringLiteral("100.35"));
+    QCOMPARE(Caption(station, Form4::kNoBox), QStringLiteral("1"));
+    QCOMPARE(Caption(station, Form4::kFsBox), QStringLiteral("0"));
+    QCOMPARE(Caption(station, Form4::kGhEcho), QStringLiteral("100.35"));
 
     // FINISH: the buttons go, the entry screen goes, the finish screen comes.
-    Click(book, "SSCommand1");
+    Click(book, Form7::kFinishButton);
     Flush();
     QVERIFY(!book->Control<QWidget>("Frame1")->isVisible());
     QVERIFY(!book->Control<QWidget>("SSCommand1")->isVisible());
@@ -167,18 +174,18 @@ void JobTest::oneJobStepByStep() {
     QCOMPARE(BookRows(p), recorded);
 
     // END, then YES: the job is gone and the main screen is back as at its first showing.
-    Click(finish, "SSCommand3");
+    Click(finish, Form5::kEndButton);
     Flush();
     QVERIFY(!p.IsLoaded(ScreenId::Form5));
     Form* confirm = p.Loaded(ScreenId::Form6);
     QVERIFY(confirm && confirm->isVisible());
-    Click(confirm, "SSCommand1");
+    Click(confirm, Form6::kYesButton);
     Flush();
     QVERIFY(!p.IsLoaded(ScreenId::Form6));
     QVERIFY(!p.IsLoaded(ScreenId::Form7));
     main = p.Loaded(ScreenId::Form10);
     QVERIFY(main && main->isVisible());
-    QCOMPARE(Caption(main, "Text1"), QString());
+    QCOMPARE(Caption(main, Form10::kJobNameBox), QString());
     QCOMPARE(main->findChild<TabControl*>("SSTab1")->CurrentPage(), 1);
     QCOMPARE(p.Book().NextStationNo(), 0);
     QVERIFY(!p.HasEnded());
@@ -216,9 +223,9 @@ void JobTest::oneJobByKeyboardAlone() {
     PressTab();
     QCOMPARE(FocusedName(), QStringLiteral("Text1"));
     TypeIntoFocus(QStringLiteral("100"));
-    QCOMPARE(Caption(bench, "Text2"), QStringLiteral("1.5"));
-    QCOMPARE(Caption(bench, "Text1"), QStringLiteral("100"));
-    QCOMPARE(Caption(bench, "Label6"), QStringLiteral("101.5"));
+    QCOMPARE(Caption(bench, Form3::kBsBox), QStringLiteral("1.5"));
+    QCOMPARE(Caption(bench, Form3::kGhBox), QStringLiteral("100"));
+    QCOMPARE(Caption(bench, Form3::kIhEcho), QStringLiteral("101.5"));
     PressTab();
     QCOMPARE(FocusedName(), QStringLiteral("SSCommand3"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
@@ -231,11 +238,11 @@ void JobTest::oneJobByKeyboardAlone() {
     QVERIFY(QTest::qWaitForWindowActive(tp));
     QCOMPARE(FocusedName(), QStringLiteral("Text2"));
     TypeIntoFocus(QStringLiteral("2.25"));  // the box's own text: firstBoxTakesWhatIsTyped
-    QCOMPARE(Caption(tp, "Label8"), QStringLiteral("99.25"));
+    QCOMPARE(Caption(tp, Form2::kGhEcho), QStringLiteral("99.25"));
     PressTab();
     QCOMPARE(FocusedName(), QStringLiteral("Text1"));
     TypeIntoFocus(QStringLiteral("1.1"));
-    QCOMPARE(Caption(tp, "Label7"), QStringLiteral("100.35"));
+    QCOMPARE(Caption(tp, Form2::kIhEcho), QStringLiteral("100.35"));
     PressTab();
     PressTab();
     PressTab();
@@ -251,8 +258,8 @@ void JobTest::oneJobByKeyboardAlone() {
     PressTab();
     QCOMPARE(FocusedName(), QStringLiteral("Text1"));
     TypeIntoFocus(QStringLiteral("1.2"));
-    QCOMPARE(Caption(station, "Text1"), QStringLiteral("1.2"));
-    QCOMPARE(Caption(station, "Label6"), QStringLiteral("99.15"));
+    QCOMPARE(Caption(station, Form4::kFsBox), QStringLiteral("1.2"));
+    QCOMPARE(Caption(station, Form4::kGhEcho), QStringLiteral("99.15"));
     PressTab();
     PressTab();
     QCOMPARE(FocusedName(), QStringLiteral("SSCommand1"));
@@ -347,8 +354,8 @@ void JobTest::recordedAsTheEchoesStand() {
     Program& p = s.program;
     StartJob(p, QStringLiteral("echoes"));
     Form* bench = p.Loaded(ScreenId::Form3);
-    Enter(bench, "Text1", QStringLiteral("100"));
-    Enter(bench, "Text2", QStringLiteral("1.5"));
+    Enter(bench, Form3::kGhBox, QStringLiteral("100"));
+    Enter(bench, Form3::kBsBox, QStringLiteral("1.5"));
     Click(bench, qPrintable(benchButton));
     Flush();
     QCOMPARE(p.Book().CurrentIH(), 101.5);
@@ -399,10 +406,10 @@ void JobTest::benchmarkNameRecordedExactly() {
         QTest::keyClick(list, Qt::Key_Return);
         QTRY_VERIFY(!list->isVisible());
     } else {
-        Enter(bench, "Combo1", typed);
+        Enter(bench, Form3::kNameBox, typed);
     }
     QCOMPARE(combo->currentText(), recorded);
-    Click(bench, "SSCommand1");
+    Click(bench, Form3::kNextStationButton);
     Flush();
     QCOMPARE(BookRows(s.program).value(1), recorded + "|0.000|0.000||0.000");
 }
@@ -419,16 +426,16 @@ void JobTest::turningPointBsBoxWaitsForTheFs() {
     QTest::mouseClick(bs, Qt::LeftButton);
     QTest::keyClicks(bs, "7");
     QCOMPARE(bs->text(), QStringLiteral("0"));
-    QCOMPARE(Caption(tp, "Label7"), QStringLiteral("0"));
+    QCOMPARE(Caption(tp, Form2::kIhEcho), QStringLiteral("0"));
 
     // Any change of the FS opens it, even one that only empties the box, and it stays open.
-    Enter(tp, "Text2", QString());
+    Enter(tp, Form2::kFsBox, QString());
     QVERIFY(bs->isEnabled());
-    Enter(tp, "Text2", QStringLiteral("0"));
+    Enter(tp, Form2::kFsBox, QStringLiteral("0"));
     QVERIFY(bs->isEnabled());
-    Enter(tp, "Text1", QStringLiteral("7"));
+    Enter(tp, Form2::kBsBox, QStringLiteral("7"));
     QCOMPARE(bs->text(), QStringLiteral("7"));
-    QCOMPARE(Caption(tp, "Label7"), QStringLiteral("7"));  // GH 0 (IH 0 - FS 0) + BS 7
+    QCOMPARE(Caption(tp, Form2::kIhEcho), QStringLiteral("7"));  // GH 0 (IH 0 - FS 0) + BS 7
 }
 
 void JobTest::turningPointIhFollowsAnFsChangedAfterBs() {
@@ -436,20 +443,20 @@ void JobTest::turningPointIhFollowsAnFsChangedAfterBs() {
     Program& p = s.program;
     StartJob(p, QStringLiteral("late fs"));
     Form* bench = p.Loaded(ScreenId::Form3);
-    Enter(bench, "Text1", QStringLiteral("10"));
-    Enter(bench, "Text2", QStringLiteral("1.5"));
-    Click(bench, "SSCommand3");
+    Enter(bench, Form3::kGhBox, QStringLiteral("10"));
+    Enter(bench, Form3::kBsBox, QStringLiteral("1.5"));
+    Click(bench, Form3::kNextTurningButton);
     Flush();
     Form* tp = p.Loaded(ScreenId::Form2);
-    Enter(tp, "Text2", QStringLiteral("2.25"));
-    Enter(tp, "Text1", QStringLiteral("1.1"));
-    QCOMPARE(Caption(tp, "Label8"), QStringLiteral("9.25"));
-    QCOMPARE(Caption(tp, "Label7"), QStringLiteral("10.35"));
+    Enter(tp, Form2::kFsBox, QStringLiteral("2.25"));
+    Enter(tp, Form2::kBsBox, QStringLiteral("1.1"));
+    QCOMPARE(Caption(tp, Form2::kGhEcho), QStringLiteral("9.25"));
+    QCOMPARE(Caption(tp, Form2::kIhEcho), QStringLiteral("10.35"));
     // A corrected FS moves the IH with the GH: the row must keep IH = GH + BS.
-    Enter(tp, "Text2", QStringLiteral("2.5"));
-    QCOMPARE(Caption(tp, "Label8"), QStringLiteral("9"));
-    QCOMPARE(Caption(tp, "Label7"), QStringLiteral("10.1"));
-    Click(tp, "SSCommand2");  // " TP→"
+    Enter(tp, Form2::kFsBox, QStringLiteral("2.5"));
+    QCOMPARE(Caption(tp, Form2::kGhEcho), QStringLiteral("9"));
+    QCOMPARE(Caption(tp, Form2::kIhEcho), QStringLiteral("10.1"));
+    Click(tp, Form2::kNextTurningButton);  // " TP→"
     Flush();
     QCOMPARE(BookRows(p).value(2), QStringLiteral("|1.100|10.100|2.500|9.000"));
     QCOMPARE(p.Book().CurrentIH(), 10.1);
@@ -470,23 +477,23 @@ void JobTest::fsButtonRecordsNothing() {
     Program& p = s.program;
     StartJob(p, QStringLiteral("skip"));
     Form* bench = p.Loaded(ScreenId::Form3);
-    Enter(bench, "Text1", QStringLiteral("100"));
-    Enter(bench, "Text2", QStringLiteral("1.5"));
-    Click(bench, "SSCommand3");
+    Enter(bench, Form3::kGhBox, QStringLiteral("100"));
+    Enter(bench, Form3::kBsBox, QStringLiteral("1.5"));
+    Click(bench, Form3::kNextTurningButton);
     Flush();
     Form* tp = p.Loaded(ScreenId::Form2);
-    Enter(tp, "Combo1", QStringLiteral("TP1"));
-    Enter(tp, "Text2", QStringLiteral("2.25"));
-    Enter(tp, "Text1", QStringLiteral("1.1"));
-    Click(tp, "SSCommand3");  // "FS"
+    Enter(tp, Form2::kNameBox, QStringLiteral("TP1"));
+    Enter(tp, Form2::kFsBox, QStringLiteral("2.25"));
+    Enter(tp, Form2::kBsBox, QStringLiteral("1.1"));
+    Click(tp, Form2::kToStationsButton);  // "FS"
     Flush();
     QCOMPARE(BookRows(p), (QStringList{kHeader, "|1.500|101.500||100.000"}));
     QCOMPARE(p.Book().RowCount(), 2);
     QCOMPARE(p.Book().CurrentIH(), 101.5);
     QCOMPARE(OnlyEntryScreen(p), 4);
     Form* station = p.Loaded(ScreenId::Form4);
-    Enter(station, "Text1", QStringLiteral("1"));
-    QCOMPARE(Caption(station, "Label6"), QStringLiteral("100.5"));
+    Enter(station, Form4::kFsBox, QStringLiteral("1"));
+    QCOMPARE(Caption(station, Form4::kGhEcho), QStringLiteral("100.5"));
 }
 
 void JobTest::backAbandonsTheJob() {
@@ -495,10 +502,10 @@ void JobTest::backAbandonsTheJob() {
     StartJob(p, QStringLiteral("first"));
     QPointer<Form> book = p.Loaded(ScreenId::Form7);
     Form* bench = p.Loaded(ScreenId::Form3);
-    Enter(bench, "Combo1", QStringLiteral("BM"));
-    Enter(bench, "Text1", QStringLiteral("100"));
-    Enter(bench, "Text2", QStringLiteral("1.5"));
-    Click(bench, "SSCommand2");  // "← BACK"
+    Enter(bench, Form3::kNameBox, QStringLiteral("BM"));
+    Enter(bench, Form3::kGhBox, QStringLiteral("100"));
+    Enter(bench, Form3::kBsBox, QStringLiteral("1.5"));
+    Click(bench, Form3::kBackButton);  // "← BACK"
     Flush();
     QVERIFY(!book);
     QVERIFY(!p.IsLoaded(ScreenId::Form7));

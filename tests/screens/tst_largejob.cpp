@@ -11,6 +11,9 @@
 
 #include "core/levelling.h"
 #include "jobsteps.h"
+#include "screens/form10.h"
+#include "screens/form3.h"
+#include "screens/form5.h"
 #include "screens/form7.h"
 #include "screens/form8.h"
 #include "testsupport.h"
@@ -92,10 +95,10 @@ void LargeJobTest::wholeWayThroughInBoundedMemory() {
     Flush();
     Form* bench = p.Loaded(ScreenId::Form3);
     QVERIFY(bench);
-    Enter(bench, "Combo1", u"BM1"_s);
-    Enter(bench, "Text1", u"100"_s);
-    Enter(bench, "Text2", u"1.5"_s);
-    Click(bench, "SSCommand1");
+    Enter(bench, Form3::kNameBox, u"BM1"_s);
+    Enter(bench, Form3::kGhBox, u"100"_s);
+    Enter(bench, Form3::kBsBox, u"1.5"_s);
+    Click(bench, Form3::kNextStationButton);
     Flush();
     QCOMPARE(p.Book().RowCount(), 2);
 
@@ -112,13 +115,13 @@ void LargeJobTest::wholeWayThroughInBoundedMemory() {
     QCOMPARE(grid.CellText(kRows - 1, 0), StationNumber(kRows - 3));
 
     // FINISH, SAVE.
-    Click(book, "SSCommand1");
+    Click(book, Form7::kFinishButton);
     Flush();
     Form* finish = p.Loaded(ScreenId::Form5);
     QVERIFY(finish);
     const QString path = dir.filePath(u"long.ldb"_s);
     s.dialogs.AnswerFile(path);
-    Click(finish, "SSCommand1");
+    Click(finish, Form5::kSaveButton);
     Flush();
     QVERIFY2(s.dialogs.messages.isEmpty(), qPrintable(s.dialogs.messages.join(u'\n')));
     QVERIFY(QFileInfo(path).size() > kRows * 5 * 2);
@@ -130,7 +133,7 @@ void LargeJobTest::wholeWayThroughInBoundedMemory() {
         for (int col = 0; col < 5; ++col) cells.push_back(grid.CellText(row, col));
 
     // END, YES, OPEN.
-    Click(finish, "SSCommand3");
+    Click(finish, Form5::kEndButton);
     Flush();
     Click(p.Loaded(ScreenId::Form6), "SSCommand1");
     Flush();
@@ -138,7 +141,7 @@ void LargeJobTest::wholeWayThroughInBoundedMemory() {
     Form* main = p.Loaded(ScreenId::Form10);
     QVERIFY(main);
     s.dialogs.AnswerFile(path);
-    Click(main, "SSCommand3");
+    Click(main, Form10::kOpenButton);
     Flush();
     QVERIFY2(s.dialogs.messages.isEmpty(), qPrintable(s.dialogs.messages.join(u'\n')));
     auto* viewer = p.loaded<Form8>();
@@ -157,7 +160,7 @@ void LargeJobTest::wholeWayThroughInBoundedMemory() {
     // PRINT on the viewer, to a PDF file.
     const QString pdf = dir.filePath(u"long.pdf"_s);
     s.dialogs.AnswerPrinter(1, pdf);
-    Click(viewer, "SSCommand1");
+    Click(viewer, Form8::kPrintButton);
     Flush();
     QVERIFY(s.dialogs.AllAnswersUsed());
     QVERIFY(QFileInfo(pdf).size() > 0);

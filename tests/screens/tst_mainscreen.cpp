@@ -8,6 +8,11 @@
 
 #include "jobsteps.h"
 #include "screens/form1.h"
+#include "screens/form10.h"
+#include "screens/form3.h"
+#include "screens/form4.h"
+#include "screens/form7.h"
+#include "screens/form9.h"
 #include "screens/program.h"
 #include "testsupport.h"
 #include "ui/formsengine.h"
@@ -68,7 +73,7 @@ void MainScreenTest::start() {
         Form* main = p.Loaded(ScreenId::Form10);
         QVERIFY(main->isVisible());
         QCOMPARE(Page(main), 0);
-        QCOMPARE(Caption(main, "Text1"), name);
+        QCOMPARE(Caption(main, Form10::kJobNameBox), name);
         QCOMPARE(p.JobName, QStringLiteral("earlier"));
         QCOMPARE(BookRows(p).size(), 0);   // no field book screen
         QCOMPARE(p.Book().RowCount(), 2);  // the earlier book, untouched
@@ -94,12 +99,12 @@ void MainScreenTest::startAgainBringsTheOpenNotice() {
     main->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(main));
 
-    Click(main, "SSCommand2");
+    Click(main, Form10::kStartButton);
     Flush();
     QCOMPARE(p.Loaded(ScreenId::Form9), notice.data());  // the same screen, not a new one
     QTRY_VERIFY(notice->isActiveWindow());
     QCOMPARE(LoadedScreens(p), (QList<int>{9, 10}));
-    QCOMPARE(Caption(main, "Text1"), QStringLiteral("案内板"));
+    QCOMPARE(Caption(main, Form10::kJobNameBox), QStringLiteral("案内板"));
     QVERIFY(s.dialogs.messages.isEmpty());
 }
 
@@ -117,7 +122,7 @@ void MainScreenTest::noticeStaysBesideAJob() {
     Click(p.Loaded(ScreenId::Form3), "SSCommand1");
     Flush();
     QVERIFY(notice && notice->isVisible());
-    Click(notice, "SSCommand1");
+    Click(notice, Form9::kOkButton);
     Flush();
     QVERIFY(!notice);
     QCOMPARE(LoadedScreens(p), (QList<int>{4, 7}));
@@ -139,9 +144,9 @@ void MainScreenTest::comesBackAsNew() {
     StartJob(p, QStringLiteral("survey1"));
     Form* bench = p.Loaded(ScreenId::Form3);
     if (way == QLatin1String("back")) {
-        Enter(bench, "Text1", QStringLiteral("100"));
+        Enter(bench, Form3::kGhBox, QStringLiteral("100"));
         p.Book().SetNextStationNo(7);
-        Click(bench, "SSCommand2");
+        Click(bench, Form3::kBackButton);
     } else if (way == QLatin1String("undo header")) {
         p.Book().SetNextStationNo(7);
         Click(p.Loaded(ScreenId::Form7), "SSCommand2");
@@ -149,32 +154,32 @@ void MainScreenTest::comesBackAsNew() {
         QCOMPARE(LoadedScreens(p), QList<int>{1});
         p.loaded<Form1>()->HandOver();
     } else {
-        Click(bench, "SSCommand1");
+        Click(bench, Form3::kNextStationButton);
         Flush();
         Form* station = p.Loaded(ScreenId::Form4);
-        Enter(station, "Text2", QStringLiteral("7"));
-        Click(station, "SSCommand1");  // station 7: the next proposal is 8
+        Enter(station, Form4::kNoBox, QStringLiteral("7"));
+        Click(station, Form4::kNextStationButton);  // station 7: the next proposal is 8
         Flush();
         QCOMPARE(p.Book().NextStationNo(), 8);
         Form* book = p.Loaded(ScreenId::Form7);
         if (way == QLatin1String("yes")) {
-            Click(book, "SSCommand1");  // FINISH
+            Click(book, Form7::kFinishButton);  // FINISH
             Flush();
             Click(p.Loaded(ScreenId::Form5), "SSCommand3");  // END
             Flush();
             Click(p.Loaded(ScreenId::Form6), "SSCommand1");  // YES
         } else {
-            Click(book, "SSCommand2");  // UNDO: the station
+            Click(book, Form7::kUndoButton);  // UNDO: the station
             Flush();
             p.Book().SetNextStationNo(7);
-            Click(book, "SSCommand2");  // UNDO: the benchmark
+            Click(book, Form7::kUndoButton);  // UNDO: the benchmark
         }
     }
     Flush();
     QCOMPARE(LoadedScreens(p), QList<int>{10});
     Form* main = p.Loaded(ScreenId::Form10);
     QVERIFY(main->isVisible());
-    QCOMPARE(Caption(main, "Text1"), QString());
+    QCOMPARE(Caption(main, Form10::kJobNameBox), QString());
     QCOMPARE(Page(main), 1);
     QCOMPARE(p.Book().NextStationNo(), 0);
 

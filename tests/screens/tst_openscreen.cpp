@@ -20,6 +20,7 @@
 #include <functional>
 
 #include "jobsteps.h"
+#include "screens/form10.h"
 #include "screens/form8.h"
 #include "screens/program.h"
 #include "testsupport.h"
@@ -72,7 +73,7 @@ void ChoosePage(QWidget* main, int page) {
 Form* MainScreenWithATypedName(Program& p) {
     Form* main = p.Show(ScreenId::Form10);
     ChoosePage(main, 0);
-    Enter(main, "Text1", u"survey9"_s);
+    Enter(main, Form10::kJobNameBox, u"survey9"_s);
     ChoosePage(main, 1);
     return main;
 }
@@ -170,7 +171,7 @@ void OpenScreenTest::open() {
     Program& p = s.program;
     QPointer<Form> main = MainScreenWithATypedName(p);
     s.dialogs.AnswerFile(path);
-    Click(main, "SSCommand3");  // OPEN
+    Click(main, Form10::kOpenButton);  // OPEN
     Flush();
 
     QCOMPARE(s.dialogs.requests.size(), 1);
@@ -188,7 +189,7 @@ void OpenScreenTest::open() {
         QCOMPARE(LoadedScreens(p), QList<int>{10});
         QVERIFY(main && main->isVisible());
         QCOMPARE(Page(main), 1);
-        QCOMPARE(Caption(main, "Text1"), u"survey9"_s);
+        QCOMPARE(Caption(main, Form10::kJobNameBox), u"survey9"_s);
         QCOMPARE(p.ViewerBook().RowCount(), 0);
         return;
     }
@@ -200,7 +201,7 @@ void OpenScreenTest::open() {
     QCOMPARE(ViewerRows(p), rows);
     QCOMPARE(p.ViewerBook().RowCount(), rows.size());
     QCOMPARE(p.JobName, path);
-    QCOMPARE(Caption(viewer, "Label3"), path);
+    QCOMPARE(Caption(viewer, Form8::kFileLabel), path);
 }
 
 void OpenScreenTest::cancelThenAgain() {
@@ -212,19 +213,19 @@ void OpenScreenTest::cancelThenAgain() {
 
     // Cancel: nothing changes and nothing is said.
     s.dialogs.AnswerCancel();
-    Click(main, "SSCommand3");
+    Click(main, Form10::kOpenButton);
     Flush();
     QCOMPARE(s.dialogs.messages, QStringList());
     QCOMPARE(LoadedScreens(p), QList<int>{10});
     QVERIFY(main && main->isVisible());
-    QCOMPARE(Caption(main, "Text1"), u"survey9"_s);
+    QCOMPARE(Caption(main, Form10::kJobNameBox), u"survey9"_s);
     QCOMPARE(p.JobName, QString());
     QCOMPARE(s.dialogs.requests.value(0).initialName, QString());
 
     // A missing file is told; the main screen stays and offers that name at the next OPEN.
     const QString missing = dir.filePath(u"gone.ldb"_s);
     s.dialogs.AnswerFile(missing);
-    Click(main, "SSCommand3");
+    Click(main, Form10::kOpenButton);
     Flush();
     QCOMPARE(s.dialogs.messages.size(), 1);
     QVERIFY(main && main->isVisible());
@@ -233,7 +234,7 @@ void OpenScreenTest::cancelThenAgain() {
 
     const QString job = DataDir() + u"/kari-job.ldb"_s;
     s.dialogs.AnswerFile(job);
-    Click(main, "SSCommand3");
+    Click(main, Form10::kOpenButton);
     Flush();
     QCOMPARE(s.dialogs.requests.value(2).initialName, missing);
     QCOMPARE(s.dialogs.messages.size(), 1);
@@ -258,7 +259,7 @@ void OpenScreenTest::bookBeyondSixteenBitRows() {
     Program& p = s.program;
     Form* main = p.Show(ScreenId::Form10);
     s.dialogs.AnswerFile(path);
-    Click(main, "SSCommand3");
+    Click(main, Form10::kOpenButton);
     Flush();
 
     QCOMPARE(s.dialogs.messages, QStringList());
@@ -308,7 +309,7 @@ void OpenScreenTest::realOpenDialog() {
         Retype(nameBox, typed);
         static_cast<QDialog*>(dialog)->accept();  // as the Open button does
     });
-    Click(main, "SSCommand3");
+    Click(main, Form10::kOpenButton);
     Flush();
 
     QCOMPARE(driver.fileDialogs, 1);

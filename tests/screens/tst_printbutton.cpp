@@ -66,7 +66,7 @@ void PrintButtonTest::cancelPrintsNothing() {
     Form7* book = JobWithThreeRows(s);
     QTemporaryDir dir;
     s.dialogs.AnswerCancel();
-    Click(book, "SSCommand3");
+    Click(book, Form7::kPrintButton);
     QCOMPARE(s.dialogs.requests.size(), 1);
     QVERIFY(s.dialogs.messages.isEmpty());  // Cancel says nothing
     QVERIFY(QDir(dir.path()).isEmpty());
@@ -79,7 +79,7 @@ void PrintButtonTest::fieldBookPrintsItsRowsAndJobName() {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("book.pdf"));
     s.dialogs.AnswerPrinter(1, pdf);
-    Click(book, "SSCommand3");
+    Click(book, Form7::kPrintButton);
     const QString text = PdfText(pdf);
     QVERIFY2(text.contains(QStringLiteral("FILE NAME:現場A")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("101.500")));
@@ -101,7 +101,7 @@ void PrintButtonTest::viewerPrintsTheOpenedFilesPath() {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("viewer.pdf"));
     s.dialogs.AnswerPrinter(1, pdf);
-    Click(viewer, "SSCommand1");
+    Click(viewer, Form8::kPrintButton);
     const QString text = PdfText(pdf);
     QVERIFY2(text.contains(QStringLiteral("FILE NAME:/home/surveyor/jobs/line7.ldb")),
              qPrintable(text));
@@ -128,7 +128,7 @@ void PrintButtonTest::realPrintDialogPrintsToPdf() {
             dialog->accept();
         }
     });
-    Click(book, "SSCommand3");
+    Click(book, Form7::kPrintButton);
     QVERIFY(sawDialog);
     const QString pdf = printer.outputFileName();
     QVERIFY2(pdf.endsWith(QStringLiteral("realdialog.pdf")), qPrintable(pdf));

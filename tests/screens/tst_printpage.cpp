@@ -10,6 +10,7 @@
 
 #include "core/fieldbook.h"
 #include "jobsteps.h"
+#include "screens/form3.h"
 #include "screens/form7.h"
 #include "screens/program.h"
 #include "testsupport.h"
@@ -182,10 +183,10 @@ void PrintPageTest::twoCopiesIntoOnePdf() {
     StartJob(p, QStringLiteral("copies"));
     Flush();
     Form* bench = p.Loaded(ScreenId::Form3);
-    Enter(bench, "Combo1", QStringLiteral("KBM"));
-    Enter(bench, "Text1", QStringLiteral("100"));
-    Enter(bench, "Text2", QStringLiteral("1.5"));
-    Click(bench, "SSCommand1");
+    Enter(bench, Form3::kNameBox, QStringLiteral("KBM"));
+    Enter(bench, Form3::kGhBox, QStringLiteral("100"));
+    Enter(bench, Form3::kBsBox, QStringLiteral("1.5"));
+    Click(bench, Form3::kNextStationButton);
     Flush();
     s.dialogs.AnswerPrinter(copies, pdf);
     Click(p.Loaded(ScreenId::Form7), "SSCommand3");  // PRINT

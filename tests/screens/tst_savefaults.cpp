@@ -23,6 +23,7 @@
 
 #include "core/ldbfile.h"
 #include "jobsteps.h"
+#include "screens/form5.h"
 #include "testsupport.h"
 
 using namespace kovanta;
@@ -298,7 +299,7 @@ void SaveFaultsTest::refusedPlaceIsToldOnTheFinishScreen() {
     Form* finish = s.program.Loaded(ScreenId::Form5);
     QVERIFY(finish);
     s.dialogs.AnswerFile(path);
-    Click(finish, "SSCommand1");  // SAVE
+    Click(finish, Form5::kSaveButton);  // SAVE
     Flush();
 
     QVERIFY(s.dialogs.AllAnswersUsed());

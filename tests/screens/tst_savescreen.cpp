@@ -23,7 +23,14 @@
 #include <functional>
 
 #include "jobsteps.h"
+#include "screens/form10.h"
+#include "screens/form2.h"
+#include "screens/form3.h"
+#include "screens/form4.h"
+#include "screens/form5.h"
+#include "screens/form7.h"
 #include "screens/form8.h"
+#include "screens/form9.h"
 #include "screens/program.h"
 #include "testsupport.h"
 #include "ui/dialogs.h"
@@ -106,23 +113,23 @@ Form* FinishJob(Program& p, const QString& job, const QString& benchmark,
     if (!bench)
         return nullptr;
     EnterName(bench, "Combo1", benchmark);
-    Enter(bench, "Text1", u"100"_s);
-    Enter(bench, "Text2", u"1.5"_s);
-    Click(bench, "SSCommand3");  // NEXT TP→
+    Enter(bench, Form3::kGhBox, u"100"_s);
+    Enter(bench, Form3::kBsBox, u"1.5"_s);
+    Click(bench, Form3::kNextTurningButton);  // NEXT TP→
     Flush();
     Form* tp = p.Loaded(ScreenId::Form2);
     if (!tp)
         return nullptr;
     EnterName(tp, "Combo1", turningPoint);
-    Enter(tp, "Text2", u"2.25"_s);
-    Enter(tp, "Text1", u"1.1"_s);
-    Click(tp, "SSCommand1");  // NEXT→
+    Enter(tp, Form2::kFsBox, u"2.25"_s);
+    Enter(tp, Form2::kBsBox, u"1.1"_s);
+    Click(tp, Form2::kNextStationButton);  // NEXT→
     Flush();
     Form* station = p.Loaded(ScreenId::Form4);
     if (!station)
         return nullptr;
-    Enter(station, "Text1", u"1.2"_s);
-    Click(station, "SSCommand1");  // NEXT→
+    Enter(station, Form4::kFsBox, u"1.2"_s);
+    Click(station, Form4::kNextStationButton);  // NEXT→
     Flush();
     Click(p.Loaded(ScreenId::Form7), "SSCommand1");  // FINISH
     Flush();
@@ -180,7 +187,7 @@ void SaveScreenTest::savedJobOpensInTheViewer() {
     // SAVE: the dialog proposes the job name under the level database filter.
     const QString path = dir.filePath(u"現場A.ldb"_s);
     s.dialogs.AnswerFile(path);
-    Click(finish, "SSCommand1");
+    Click(finish, Form5::kSaveButton);
     Flush();
     QCOMPARE(s.dialogs.requests.size(), 1);
     QCOMPARE(s.dialogs.requests[0].kind, ScriptedDialogs::Kind::Save);
@@ -193,7 +200,7 @@ void SaveScreenTest::savedJobOpensInTheViewer() {
     QCOMPARE(BookRows(p), kJobRows);
 
     // END, YES: back on a fresh main screen, the job gone.
-    Click(finish, "SSCommand3");
+    Click(finish, Form5::kEndButton);
     Flush();
     Click(p.Loaded(ScreenId::Form6), "SSCommand1");
     Flush();
@@ -203,7 +210,7 @@ void SaveScreenTest::savedJobOpensInTheViewer() {
 
     // OPEN: the viewer shows what the field book showed, column titles from the file included.
     s.dialogs.AnswerFile(path);
-    Click(main, "SSCommand3");
+    Click(main, Form10::kOpenButton);
     Flush();
     QCOMPARE(s.dialogs.requests.size(), 2);
     QCOMPARE(s.dialogs.requests[1].kind, ScriptedDialogs::Kind::Open);
@@ -215,11 +222,11 @@ void SaveScreenTest::savedJobOpensInTheViewer() {
     QCOMPARE(ViewerRows(p), kJobRows);
     QCOMPARE(p.ViewerBook().RowCount(), kJobRows.size());
     QCOMPARE(p.JobName, path);
-    QCOMPARE(Caption(viewer, "Label3"), path);
+    QCOMPARE(Caption(viewer, Form8::kFileLabel), path);
     for (int col = 1; col <= 4; ++col) QCOMPARE(viewer->Grid1().ColumnWidthTwips(col), 1200);
 
     // END on the viewer: the main screen again; a second OPEN starts from a new viewer.
-    Click(viewer, "SSCommand2");
+    Click(viewer, Form8::kEndButton);
     Flush();
     QCOMPARE(LoadedScreens(p), QList<int>{10});
     s.dialogs.AnswerFile(path);
@@ -257,7 +264,7 @@ void SaveScreenTest::savedUnderTheNameAsGiven() {
 
     // The name is used as it stands, with no extension added; SAVE asks nothing before replacing.
     s.dialogs.AnswerFile(path);
-    Click(finish, "SSCommand1");
+    Click(finish, Form5::kSaveButton);
     Flush();
     QCOMPARE(s.dialogs.messages, QStringList());
     QCOMPARE(s.dialogs.requests.value(0).initialName, job);
@@ -267,7 +274,7 @@ void SaveScreenTest::savedUnderTheNameAsGiven() {
 
     // Again: the job name is proposed anew, and the same book gives the same bytes.
     s.dialogs.AnswerFile(path);
-    Click(finish, "SSCommand1");
+    Click(finish, Form5::kSaveButton);
     Flush();
     QCOMPARE(s.dialogs.messages, QStringList());
     QCOMPARE(s.dialogs.requests.size(), 2);
@@ -286,7 +293,7 @@ void SaveScreenTest::cancelAsksAndStays() {
     QVERIFY(finish);
 
     s.dialogs.AnswerCancel();
-    Click(finish, "SSCommand1");
+    Click(finish, Form5::kSaveButton);
     Flush();
     QCOMPARE(s.dialogs.messages, QStringList{kSaveRefused});
     QVERIFY(finish && finish->isVisible());
@@ -297,7 +304,7 @@ void SaveScreenTest::cancelAsksAndStays() {
     // The screen goes on working: the next SAVE asks again and writes.
     const QString path = dir.filePath(u"survey1"_s);
     s.dialogs.AnswerFile(path);
-    Click(finish, "SSCommand1");
+    Click(finish, Form5::kSaveButton);
     Flush();
     QCOMPARE(s.dialogs.messages, QStringList{kSaveRefused});
     QCOMPARE(s.dialogs.requests.size(), 2);
@@ -356,7 +363,7 @@ void SaveScreenTest::failedSaveSaysWhyAndTouchesNothing() {
     QVERIFY2(book.value(2).startsWith(turningPoint + u'|'), qPrintable(book.value(2)));
 
     s.dialogs.AnswerFile(path);
-    Click(finish, "SSCommand1");
+    Click(finish, Form5::kSaveButton);
     Flush();
     QCOMPARE(s.dialogs.messages.size(), 1);
     const QString message = s.dialogs.messages.front();
@@ -411,13 +418,13 @@ void SaveScreenTest::leavingTheFinishScreenAfterASave() {
     QCOMPARE(LoadedScreens(p), (QList<int>{4, 7}));
     Form* station = p.Loaded(ScreenId::Form4);
     QVERIFY(station->isVisible());
-    QCOMPARE(Caption(station, "Text2"), u"1"_s);
+    QCOMPARE(Caption(station, Form4::kNoBox), u"1"_s);
     for (const char* name : {"Frame1", "SSCommand1", "SSCommand2", "SSCommand3"})
         QVERIFY2(book->Control<QWidget>(name)->isVisible(), name);
     QCOMPARE(BookRows(p), kJobRows);
 
     // FINISH, END, YES: the job is gone without a further question; the saved file stays.
-    Click(book, "SSCommand1");
+    Click(book, Form7::kFinishButton);
     Flush();
     Click(p.Loaded(ScreenId::Form5), "SSCommand3");
     Flush();
@@ -462,7 +469,7 @@ void SaveScreenTest::noticeOkClosesOnlyTheNotice() {
         Form* main = p.Loaded(ScreenId::Form10);
         ChooseOpenPage(main);
         s.dialogs.AnswerFile(DataDir() + u"/kari-job.ldb"_s);
-        Click(main, "SSCommand3");
+        Click(main, Form10::kOpenButton);
     }
     Flush();
     QList<int> withNotice = left;
@@ -475,7 +482,7 @@ void SaveScreenTest::noticeOkClosesOnlyTheNotice() {
     const QStringList viewed = ViewerRows(p);
     const QString job = p.JobName;
 
-    Click(notice, "SSCommand1");  // OK
+    Click(notice, Form9::kOkButton);  // OK
     Flush();
     QVERIFY(!notice);
     QCOMPARE(LoadedScreens(p), left);
@@ -513,7 +520,7 @@ void SaveScreenTest::realSaveDialog() {
         Retype(nameBox, typed);
         static_cast<QDialog*>(dialog)->accept();  // as the Save button does
     });
-    Click(finish, "SSCommand1");
+    Click(finish, Form5::kSaveButton);
     Flush();
     QCOMPARE(driver.fileDialogs, 1);
     QVERIFY2(driver.messages.isEmpty(), qPrintable(driver.messages.join(u'\n')));

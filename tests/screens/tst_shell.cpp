@@ -11,6 +11,7 @@
 
 #include "screens/definitions.h"
 #include "screens/form10.h"
+#include "screens/form9.h"
 #include "screens/program.h"
 #include "testsupport.h"
 #include "ui/formsengine.h"
@@ -123,7 +124,7 @@ void ShellTest::unloadFromOwnHandlerIsSafe() {
     Session s;
     Form* notice = s.program.Show(ScreenId::Form9);
     QPointer<Form> watch(notice);
-    Click(notice, "SSCommand1");  // OK unloads its own screen
+    Click(notice, Form9::kOkButton);  // OK unloads its own screen
     QVERIFY(!s.program.IsLoaded(ScreenId::Form9));
     QVERIFY(watch && watch->isHidden());
     Flush();

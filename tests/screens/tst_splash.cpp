@@ -8,6 +8,7 @@
 
 #include "jobsteps.h"
 #include "screens/form1.h"
+#include "screens/form10.h"
 #include "screens/program.h"
 #include "testsupport.h"
 #include "ui/formsengine.h"
@@ -110,7 +111,7 @@ void SplashTest::undoRightAfterStartBringsItBack() {
     Flush();
     QCOMPARE(LoadedScreens(p), QList<int>{10});
     Form* main = p.Loaded(ScreenId::Form10);
-    QCOMPARE(Caption(main, "Text1"), QString());
+    QCOMPARE(Caption(main, Form10::kJobNameBox), QString());
     QCOMPARE(p.Book().NextStationNo(), 0);
 }
 

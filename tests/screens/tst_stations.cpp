@@ -2,6 +2,8 @@
 #include <QTest>
 
 #include "jobsteps.h"
+#include "screens/form2.h"
+#include "screens/form4.h"
 #include "screens/program.h"
 #include "testsupport.h"
 
@@ -74,11 +76,11 @@ void StationsTest::numbering() {
     for (int i = 0; i < typed.size(); ++i) {
         Form* station = p.Loaded(ScreenId::Form4);
         QVERIFY(station);
-        QCOMPARE(Caption(station, "Text2"), proposed[i]);
+        QCOMPARE(Caption(station, Form4::kNoBox), proposed[i]);
         if (typed[i] != QLatin1String("="))
-            Enter(station, "Text2", typed[i]);
-        Enter(station, "Text1", QStringLiteral("1"));
-        Click(station, "SSCommand1");
+            Enter(station, Form4::kNoBox, typed[i]);
+        Enter(station, Form4::kFsBox, QStringLiteral("1"));
+        Click(station, Form4::kNextStationButton);
         Flush();
         const QStringList book = BookRows(p);
         QCOMPARE(book.size(), i + 3);
@@ -105,11 +107,11 @@ void StationsTest::leavingForTheTurningPoints() {
     ToStations(p);
     // Station 3 recorded, so the screen proposes 4.
     Form* station = p.Loaded(ScreenId::Form4);
-    Enter(station, "Text2", QStringLiteral("3"));
-    Click(station, "SSCommand1");
+    Enter(station, Form4::kNoBox, QStringLiteral("3"));
+    Click(station, Form4::kNextStationButton);
     Flush();
     station = p.Loaded(ScreenId::Form4);
-    QCOMPARE(Caption(station, "Text2"), QStringLiteral("4"));
+    QCOMPARE(Caption(station, Form4::kNoBox), QStringLiteral("4"));
     const qsizetype rows = BookRows(p).size();
 
     Click(station, qPrintable(button));
@@ -122,9 +124,9 @@ void StationsTest::leavingForTheTurningPoints() {
 
     // A turning point later, the station screen picks up the numbering.
     Form* tp = p.Loaded(ScreenId::Form2);
-    Enter(tp, "Text2", QStringLiteral("1"));
-    Enter(tp, "Text1", QStringLiteral("1"));
-    Click(tp, "SSCommand1");
+    Enter(tp, Form2::kFsBox, QStringLiteral("1"));
+    Enter(tp, Form2::kBsBox, QStringLiteral("1"));
+    Click(tp, Form2::kNextStationButton);
     Flush();
     QCOMPARE(Caption(p.Loaded(ScreenId::Form4), "Text2"), proposedLater);
 }

@@ -17,6 +17,9 @@
 
 #include "jobsteps.h"
 #include "screens/form1.h"
+#include "screens/form10.h"
+#include "screens/form2.h"
+#include "screens/form3.h"
 #include "screens/program.h"
 #include "testsupport.h"
 
@@ -122,9 +125,9 @@ void ClickTwice(Program& p, ScreenId id, const char* name, Second second, QPoint
 // The running job's benchmark screen as the table starts from: "BM", GH 100, BS 1.5.
 void FillBenchmark(Program& p) {
     QWidget* bench = Screen(p, ScreenId::Form3);
-    Enter(bench, "Combo1", QStringLiteral("BM"));
-    Enter(bench, "Text1", QStringLiteral("100"));
-    Enter(bench, "Text2", QStringLiteral("1.5"));
+    Enter(bench, Form3::kNameBox, QStringLiteral("BM"));
+    Enter(bench, Form3::kGhBox, QStringLiteral("100"));
+    Enter(bench, Form3::kBsBox, QStringLiteral("1.5"));
 }
 
 void ToStations(Program& p) {
@@ -140,16 +143,16 @@ void TypeStation(Program& p, const char* fs) {
 
 void TypeTurningPoint(Program& p, const char* fs, const char* bs) {
     QWidget* tp = Screen(p, ScreenId::Form2);
-    Enter(tp, "Text2", QString::fromUtf8(fs));
+    Enter(tp, Form2::kFsBox, QString::fromUtf8(fs));
     if (bs)
-        Enter(tp, "Text1", QString::fromUtf8(bs));
+        Enter(tp, Form2::kBsBox, QString::fromUtf8(bs));
 }
 
 // START on the main screen by keyboard, so that no click waits for the screen to settle.
 void StartByKeyboard(Program& p, const QString& name) {
     QWidget* main = Screen(p, ScreenId::Form10);
     ChooseNewJobPage(main);
-    Enter(main, "Text1", name);
+    Enter(main, Form10::kJobNameBox, name);
     Press(p, ScreenId::Form10, "SSCommand2");
 }
 

@@ -4,6 +4,10 @@
 #include <QTest>
 
 #include "jobsteps.h"
+#include "screens/form2.h"
+#include "screens/form3.h"
+#include "screens/form4.h"
+#include "screens/form5.h"
 #include "screens/form7.h"
 #include "screens/program.h"
 #include "testsupport.h"
@@ -122,15 +126,15 @@ void UndoTest::undoLastRow() {
     }
     if (!proposed.isEmpty()) {
         Form* station = p.Loaded(ScreenId::Form4);
-        QCOMPARE(Caption(station, "Text2"), proposed);
-        QCOMPARE(Caption(station, "Text1"), QStringLiteral("0"));
-        QCOMPARE(Caption(station, "Label6"), echo);
+        QCOMPARE(Caption(station, Form4::kNoBox), proposed);
+        QCOMPARE(Caption(station, Form4::kFsBox), QStringLiteral("0"));
+        QCOMPARE(Caption(station, Form4::kGhEcho), echo);
     }
     if (shown == 2) {
         Form* tp = p.Loaded(ScreenId::Form2);
-        QCOMPARE(Caption(tp, "Text2"), QStringLiteral("0"));
-        QCOMPARE(Caption(tp, "Label8"), echo);
-        QCOMPARE(Caption(tp, "Label7"), echo);
+        QCOMPARE(Caption(tp, Form2::kFsBox), QStringLiteral("0"));
+        QCOMPARE(Caption(tp, Form2::kGhEcho), echo);
+        QCOMPARE(Caption(tp, Form2::kIhEcho), echo);
         QVERIFY(!tp->Control<QLineEdit>("Text1")->isEnabled());
     }
 }
@@ -141,25 +145,25 @@ void UndoTest::severalUndosInARow() {
     Program& p = s.program;
     StartJob(p, QStringLiteral("many"));
     Form* bench = p.Loaded(ScreenId::Form3);
-    Enter(bench, "Combo1", QStringLiteral("KBM"));
-    Enter(bench, "Text1", QStringLiteral("100"));
-    Enter(bench, "Text2", QStringLiteral("1.5"));
-    Click(bench, "SSCommand3");
+    Enter(bench, Form3::kNameBox, QStringLiteral("KBM"));
+    Enter(bench, Form3::kGhBox, QStringLiteral("100"));
+    Enter(bench, Form3::kBsBox, QStringLiteral("1.5"));
+    Click(bench, Form3::kNextTurningButton);
     Flush();
     Form* tp = p.Loaded(ScreenId::Form2);
-    Enter(tp, "Text2", QStringLiteral("2.25"));
-    Enter(tp, "Text1", QStringLiteral("1.1"));
-    Click(tp, "SSCommand2");  // " TP→"
+    Enter(tp, Form2::kFsBox, QStringLiteral("2.25"));
+    Enter(tp, Form2::kBsBox, QStringLiteral("1.1"));
+    Click(tp, Form2::kNextTurningButton);  // " TP→"
     Flush();
     tp = p.Loaded(ScreenId::Form2);
-    Enter(tp, "Text2", QStringLiteral("1"));
-    Enter(tp, "Text1", QStringLiteral("2"));
-    Click(tp, "SSCommand1");  // NEXT→
+    Enter(tp, Form2::kFsBox, QStringLiteral("1"));
+    Enter(tp, Form2::kBsBox, QStringLiteral("2"));
+    Click(tp, Form2::kNextStationButton);  // NEXT→
     Flush();
     for (const char* fs : {"1.2", "0.5"}) {
         Form* station = p.Loaded(ScreenId::Form4);
-        Enter(station, "Text1", QString::fromLatin1(fs));
-        Click(station, "SSCommand1");
+        Enter(station, Form4::kFsBox, QString::fromLatin1(fs));
+        Click(station, Form4::kNextStationButton);
         Flush();
     }
     const QStringList book{kHeader,
@@ -205,9 +209,9 @@ void UndoTest::undoneStationKeepsItsNumberUntilRecorded() {
     Click(p.Loaded(ScreenId::Form3), "SSCommand1");
     Flush();
     Form* station = p.Loaded(ScreenId::Form4);
-    Enter(station, "Text2", QStringLiteral("5"));
-    Enter(station, "Text1", QStringLiteral("1"));
-    Click(station, "SSCommand1");
+    Enter(station, Form4::kNoBox, QStringLiteral("5"));
+    Enter(station, Form4::kFsBox, QStringLiteral("1"));
+    Click(station, Form4::kNextStationButton);
     Flush();
     QCOMPARE(p.Book().NextStationNo(), 6);
     QCOMPARE(BookRows(p).value(2), QStringLiteral("5|||1.000|-1.000"));
@@ -227,8 +231,8 @@ void UndoTest::undoneStationKeepsItsNumberUntilRecorded() {
 
     // Read again and recorded as it is proposed: the same row, and the numbers go on after it.
     station = p.Loaded(ScreenId::Form4);
-    Enter(station, "Text1", QStringLiteral("1"));
-    Click(station, "SSCommand1");
+    Enter(station, Form4::kFsBox, QStringLiteral("1"));
+    Click(station, Form4::kNextStationButton);
     Flush();
     QCOMPARE(BookRows(p).value(2), QStringLiteral("5|||1.000|-1.000"));
     QCOMPARE(BookRows(p).size(), 3);
@@ -249,8 +253,8 @@ void UndoTest::finishThenBack() {
     StartJob(p, QStringLiteral("back"));
     if (before != 3) {
         Form* bench = p.Loaded(ScreenId::Form3);
-        Enter(bench, "Text1", QStringLiteral("100"));
-        Enter(bench, "Text2", QStringLiteral("1.5"));
+        Enter(bench, Form3::kGhBox, QStringLiteral("100"));
+        Enter(bench, Form3::kBsBox, QStringLiteral("1.5"));
         Click(bench, before == 2 ? "SSCommand3" : "SSCommand1");
         Flush();
     }
@@ -284,9 +288,9 @@ void UndoTest::finishBeforeTheBenchmark() {
     // An earlier job ended at IH 50 (GH 48.5, BS 1.5); the new job does not go on from it.
     StartJob(p, QStringLiteral("earlier"));
     Form* bench = p.Loaded(ScreenId::Form3);
-    Enter(bench, "Text1", QStringLiteral("48.5"));
-    Enter(bench, "Text2", QStringLiteral("1.5"));
-    Click(bench, "SSCommand1");
+    Enter(bench, Form3::kGhBox, QStringLiteral("48.5"));
+    Enter(bench, Form3::kBsBox, QStringLiteral("1.5"));
+    Click(bench, Form3::kNextStationButton);
     Flush();
     Click(p.Loaded(ScreenId::Form7), "SSCommand1");  // FINISH
     Flush();
@@ -304,8 +308,8 @@ void UndoTest::finishBeforeTheBenchmark() {
     QCOMPARE(ScreensBesideTheBook(p), QList<int>{4});
     for (const char* fs : {"1.2", "2"}) {
         Form* station = p.Loaded(ScreenId::Form4);
-        Enter(station, "Text1", QString::fromLatin1(fs));
-        Click(station, "SSCommand1");
+        Enter(station, Form4::kFsBox, QString::fromLatin1(fs));
+        Click(station, Form4::kNextStationButton);
         Flush();
     }
     QCOMPARE(BookRows(p), (QStringList{kHeader, "0|||1.200|-1.200", "1|||2.000|-2.000"}));
@@ -340,7 +344,7 @@ void UndoTest::confirmation() {
 
     // END on the finish screen asks; NO comes back to a new finish screen, the job intact.
     QPointer<Form> finish = p.Loaded(ScreenId::Form5);
-    Click(finish, "SSCommand3");
+    Click(finish, Form5::kEndButton);
     Flush();
     QVERIFY(!finish);
     QCOMPARE(LoadedOf(p, {ScreenId::Form5, ScreenId::Form6, ScreenId::Form7}), (QList<int>{6, 7}));

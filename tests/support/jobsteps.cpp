@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "core/levelling.h"
+#include "screens/form10.h"
 #include "screens/form7.h"
 #include "testsupport.h"
 #include "ui/formsengine.h"
@@ -39,8 +40,8 @@ void StartJob(Program& program, const QString& name) {
     if (!main)
         main = program.Show(ScreenId::Form10);
     ChooseNewJobPage(main);
-    Enter(main, "Text1", name);
-    Click(main, "SSCommand2");
+    Enter(main, Form10::kJobNameBox, name);
+    Click(main, Form10::kStartButton);
 }
 
 void Enter(QWidget* form, const char* boxName, const QString& text) {
