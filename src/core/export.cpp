@@ -1,7 +1,6 @@
 #include "core/export.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <QDir>
@@ -11,14 +10,13 @@
 #include <QStringEncoder>
 #include <QTemporaryFile>
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <initializer_list>
 #include <map>
 #include <vector>
 
 #include "core/celltable.h"
 #include "core/cp932.h"
+#include "core/writefailure.h"
 
 namespace kovanta {
 
@@ -165,53 +163,22 @@ ExportResult Cancelled(bool existed) {
 
 // ---- Writing a whole file in place ----------------------------------------------------------
 
-// QFileDevice reports the system error only as qt_error_string(errno) text; match it back.
-bool ReportedAs(const QString& errorString, std::initializer_list<int> errors) {
-    for (int e : errors) {
-        if (errorString.contains(qt_error_string(e), Qt::CaseInsensitive))
-            return true;
+ExportStatus StatusOf(WriteFailureKind kind) {
+    switch (kind) {
+        case WriteFailureKind::DiskFull:
+            return ExportStatus::DiskFull;
+        case WriteFailureKind::IsFolder:
+            return ExportStatus::IsFolder;
+        case WriteFailureKind::FolderMissing:
+            return ExportStatus::FolderMissing;
+        case WriteFailureKind::BadName:
+            return ExportStatus::BadName;
+        case WriteFailureKind::NoPermission:
+            return ExportStatus::NoPermission;
+        case WriteFailureKind::WriteFailed:
+            break;
     }
-    return false;
-}
-
-struct WriteFailure {
-    ExportStatus status;
-    QString reason;
-};
-
-WriteFailure ClassifyWriteError(const QSaveFile& file, const QFileInfo& target) {
-    const QString error = file.errorString();
-    const QString folder = Shown(target.absolutePath());
-    if (file.error() == QFileDevice::ResourceError || ReportedAs(error, {ENOSPC, EDQUOT}))
-        return {ExportStatus::DiskFull, QStringLiteral("ディスクの空き容量が足りません。")};
-    const QString readOnlyPlace =
-        QStringLiteral("フォルダ「%1」は書き込みのできない場所です。").arg(folder);
-    // QSaveFile refuses an existing file it may not write with a message of its own; ask the
-    // system why.
-    if (target.exists() && ::access(QFile::encodeName(target.filePath()).constData(), W_OK) != 0) {
-        if (errno == EROFS)
-            return {ExportStatus::NoPermission, readOnlyPlace};
-        return {ExportStatus::NoPermission,
-                QStringLiteral("ファイルが書き込み禁止になっています。")};
-    }
-    if (ReportedAs(error, {EROFS}))
-        return {ExportStatus::NoPermission, readOnlyPlace};
-    if (ReportedAs(error, {EACCES, EPERM}))
-        return {ExportStatus::NoPermission,
-                QStringLiteral("フォルダ「%1」に書き込む権限がありません。").arg(folder)};
-    if (ReportedAs(error, {ENOENT, ENOTDIR})) {
-        if (QFileInfo(target.absolutePath()).isDir())
-            return {ExportStatus::NoPermission,
-                    QStringLiteral("フォルダ「%1」にはファイルを作れません。").arg(folder)};
-        return {ExportStatus::FolderMissing,
-                QStringLiteral("フォルダ「%1」が見つかりません。").arg(folder)};
-    }
-    if (ReportedAs(error, {EISDIR}))
-        return {ExportStatus::IsFolder, QStringLiteral("その名前はフォルダです。")};
-    if (ReportedAs(error, {ENAMETOOLONG}))
-        return {ExportStatus::BadName, QStringLiteral("ファイル名が長すぎます。")};
-    return {ExportStatus::WriteFailed,
-            QStringLiteral("書き込み中にエラーが起きました (%1)。").arg(error)};
+    return ExportStatus::WriteFailed;
 }
 
 // What can be said about the target before any work is done.
@@ -316,14 +283,16 @@ bool FileReadsBackAs(const QString& path, ByteSource& source) {
 ExportResult WriteReplacing(const QString& path, ByteSource& source) {
     const QFileInfo target(path);
     const bool existed = target.exists();
+    const auto failed = [&](const QSaveFile& file, qint64 bytes) {
+        const WriteFailure failure = ClassifyWriteFailure(file, target, bytes);
+        return Failed(StatusOf(failure.kind), path, existed, failure.reason);
+    };
     {
         QSaveFile file(path);
         // Unbuffered: a buffered QSaveFile can lose the tail of a short write at commit() and
         // still report success.
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-            const WriteFailure failure = ClassifyWriteError(file, target);
-            return Failed(failure.status, path, existed, failure.reason);
-        }
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return failed(file, 0);
         if (!source.Rewind())
             return Failed(ExportStatus::WriteFailed, path, existed,
                           QStringLiteral("一時ファイルを読み直せませんでした。"));
@@ -345,15 +314,13 @@ ExportResult WriteReplacing(const QString& path, ByteSource& source) {
                 written += n;
             }
             if (written != piece.size() || file.error() != QFileDevice::NoError) {
-                const WriteFailure failure = ClassifyWriteError(file, target);
+                ExportResult result = failed(file, piece.size() - written);
                 file.cancelWriting();
-                return Failed(failure.status, path, existed, failure.reason);
+                return result;
             }
         }
-        if (!file.commit()) {
-            const WriteFailure failure = ClassifyWriteError(file, target);
-            return Failed(failure.status, path, existed, failure.reason);
-        }
+        if (!file.commit())
+            return failed(file, 1);
     }
 
     if (!FileReadsBackAs(path, source)) {

@@ -1,19 +1,16 @@
 #include "core/ldbfile.h"
 
-#include <fcntl.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <atomic>
 #include <cerrno>
-#include <climits>
 
 #include "core/cp932.h"
 #include "core/fieldbook.h"
+#include "core/writefailure.h"
 
 namespace kovanta {
 
@@ -28,84 +25,27 @@ struct SaveFailure {
     QString reason;
 };
 
-// Whether the file system lets this process make a file in folder (asked by making one and taking
-// it away again, so the answer holds for the rights the process really has); 0 or the errno.
-int RefusalToCreateIn(const QString& folder) {
-    static std::atomic<int> probes{0};
-    const QByteArray probe = QFile::encodeName(
-        QStringLiteral("%1/.kovanta-probe-%2-%3").arg(folder).arg(::getpid()).arg(probes++));
-    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return errno;
-    ::close(fd);
-    ::unlink(probe.constData());
-    return 0;
-}
-
-// The same for writing an existing file.
-int RefusalToWriteFile(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    ::close(fd);
-    return 0;
-}
-
-// Whether the file system refuses this process to read path.
-bool ReadRefused(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::close(fd);
-        return false;
+LdbSaveStatus StatusOf(WriteFailureKind kind) {
+    switch (kind) {
+        case WriteFailureKind::DiskFull:
+            return LdbSaveStatus::DiskFull;
+        case WriteFailureKind::IsFolder:
+            return LdbSaveStatus::IsFolder;
+        case WriteFailureKind::FolderMissing:
+            return LdbSaveStatus::FolderMissing;
+        case WriteFailureKind::BadName:
+            return LdbSaveStatus::BadName;
+        case WriteFailureKind::NoPermission:
+            return LdbSaveStatus::NoPermission;
+        case WriteFailureKind::WriteFailed:
+            break;
     }
-    return errno == EACCES || errno == EPERM;
+    return LdbSaveStatus::WriteFailed;
 }
 
-// The free space left where target goes, or -1 when it cannot be told.
-qint64 FreeBytes(const QFileInfo& target) {
-    struct statvfs fs {};
-    if (::statvfs(QFile::encodeName(target.absolutePath()).constData(), &fs) != 0)
-        return -1;
-    return qint64(fs.f_bavail) * qint64(fs.f_frsize);
-}
-
-// Classifies a failed save from what the file device says went wrong (opening, writing, running
-// out of room) and from what the file system says about the target and its folder.
 SaveFailure ClassifyWriteError(const QSaveFile& file, const QFileInfo& target, qint64 bytes) {
-    const QString folder = Shown(target.absolutePath());
-    const QFileDevice::FileError error = file.error();
-    if (error == QFileDevice::ResourceError ||
-        (error == QFileDevice::WriteError && FreeBytes(target) >= 0 && FreeBytes(target) < bytes))
-        return {LdbSaveStatus::DiskFull, QStringLiteral("ディスクの空き容量が足りません。")};
-    if (target.isDir())
-        return {LdbSaveStatus::IsFolder, QStringLiteral("その名前はフォルダです。")};
-    const QFileInfo parent(target.absolutePath());
-    if (!parent.exists() || !parent.isDir())
-        return {LdbSaveStatus::FolderMissing,
-                QStringLiteral("フォルダ「%1」が見つかりません。").arg(folder)};
-    if (target.fileName().toUtf8().size() > NAME_MAX)
-        return {LdbSaveStatus::BadName, QStringLiteral("ファイル名が長すぎます。")};
-    // The new file is made beside the old one and renamed over it: the folder must take a new
-    // file, and an existing file must itself be writable.
-    const int folderRefusal = RefusalToCreateIn(target.absolutePath());
-    if (folderRefusal == EROFS)
-        return {LdbSaveStatus::NoPermission,
-                QStringLiteral("フォルダ「%1」は書き込みのできない場所です。").arg(folder)};
-    if (folderRefusal == EACCES || folderRefusal == EPERM)
-        return {LdbSaveStatus::NoPermission,
-                QStringLiteral("フォルダ「%1」に書き込む権限がありません。").arg(folder)};
-    if (folderRefusal == ENOSPC || folderRefusal == EDQUOT)
-        return {LdbSaveStatus::DiskFull, QStringLiteral("ディスクの空き容量が足りません。")};
-    if (target.exists() && RefusalToWriteFile(target.absoluteFilePath()) != 0)
-        return {LdbSaveStatus::NoPermission,
-                QStringLiteral("ファイルが書き込み禁止になっています。")};
-    if (error == QFileDevice::OpenError || error == QFileDevice::PermissionsError)
-        // The folder may be written, yet no new file can be made in it (an immutable folder,
-        // a system folder that refuses new files).
-        return {LdbSaveStatus::NoPermission,
-                QStringLiteral("フォルダ「%1」にはファイルを作れません。").arg(folder)};
-    return {LdbSaveStatus::WriteFailed,
-            QStringLiteral("書き込み中にエラーが起きました (%1)。").arg(file.errorString())};
+    const WriteFailure failure = ClassifyWriteFailure(file, target, bytes);
+    return {StatusOf(failure.kind), failure.reason};
 }
 
 LdbSaveResult SaveFailed(const QString& path, bool existed, const SaveFailure& failure) {
