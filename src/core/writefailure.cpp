@@ -60,7 +60,6 @@ bool ReadRefused(const QString& path) {
     return errno == EACCES || errno == EPERM;
 }
 
-
 WriteFailure ClassifyWriteFailure(const QFileDevice& file, const QFileInfo& target, qint64 bytes) {
     const QString folder = Shown(target.absolutePath());
     const QFileDevice::FileError error = file.error();

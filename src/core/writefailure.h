@@ -10,7 +10,14 @@
 
 namespace kovanta {
 
-enum class WriteFailureKind { DiskFull, IsFolder, FolderMissing, BadName, NoPermission, WriteFailed };
+enum class WriteFailureKind {
+    DiskFull,
+    IsFolder,
+    FolderMissing,
+    BadName,
+    NoPermission,
+    WriteFailed
+};
 
 struct WriteFailure {
     WriteFailureKind kind;

@@ -98,21 +98,25 @@ qreal FittingLabel::LeastPoints(const QString& shown) const {
     return IsNumberText(shown) ? 0 : font().pointSizeF() * kMinTextScale;
 }
 
-QString FittingLabel::DisplayedText() const {
+FittingLabel::Shown FittingLabel::Displayed() const {
     const int width = contentsRect().width();
     if (pathMode_)
-        return ElidedPath(text(), fontMetrics(), width);
+        return {ElidedPath(text(), fontMetrics(), width), font()};
+    const QFont fitted = FontFitting(font(), text(), width, LeastPoints(text()));
     if (IsNumberText(text()))
-        return text();
-    const QFont least = FontFitting(font(), text(), width, LeastPoints(text()));
-    return QFontMetrics(least).elidedText(text(), Qt::ElideRight, width);
+        return {text(), fitted};
+    const QString shown = QFontMetrics(fitted).elidedText(text(), Qt::ElideRight, width);
+    if (shown == text())
+        return {shown, fitted};
+    return {shown, FontFitting(font(), shown, width, LeastPoints(shown))};
+}
+
+QString FittingLabel::DisplayedText() const {
+    return Displayed().text;
 }
 
 QFont FittingLabel::DisplayedFont() const {
-    const QString shown = DisplayedText();
-    if (pathMode_)
-        return font();
-    return FontFitting(font(), shown, contentsRect().width(), LeastPoints(shown));
+    return Displayed().font;
 }
 
 bool FittingLabel::event(QEvent* event) {
@@ -128,8 +132,7 @@ bool FittingLabel::event(QEvent* event) {
 }
 
 void FittingLabel::paintEvent(QPaintEvent* event) {
-    const QString shown = DisplayedText();
-    const QFont shownFont = DisplayedFont();
+    const auto [shown, shownFont] = Displayed();
     if (shown == text() && shownFont == font()) {
         QLabel::paintEvent(event);
         return;

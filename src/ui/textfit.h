@@ -46,6 +46,12 @@ class FittingLabel : public QLabel {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    struct Shown {
+        QString text;
+        QFont font;
+    };
+    // The text and font together: painting asks for both, and they come from one fitting.
+    Shown Displayed() const;
     qreal LeastPoints(const QString& shown) const;
 
     bool pathMode_ = false;
