@@ -16,6 +16,7 @@
 
 #include "core/celltable.h"
 #include "core/cp932.h"
+#include "core/ldbformat.h"
 #include "core/writefailure.h"
 
 namespace kovanta {
@@ -96,7 +97,6 @@ const XlsxApi& Xlsx() {
 }
 
 constexpr qsizetype kProgressRows = 4096;
-constexpr qsizetype kShownTextLength = 20;
 // Excel's own limits: rows of a sheet, characters of a cell.
 constexpr qsizetype kXlsxMaxRows = 1048576;
 constexpr qsizetype kXlsxMaxCellChars = 32767;
@@ -112,22 +112,6 @@ QString ColumnName(int col) {
     if (col < 0 || col >= static_cast<int>(std::size(kNames)))
         return QStringLiteral("%1 列目").arg(col + 1);
     return QString::fromUtf16(kNames[col]);
-}
-
-// A cell text short enough for a message box, on one line.
-QString ShownText(const QString& text) {
-    qsizetype end = text.size();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r' || text[i] == u'\n') {
-            end = i;
-            break;
-        }
-    }
-    const qsizetype shown = std::min(end, kShownTextLength);
-    QString out = text.left(shown);
-    if (shown < text.size())
-        out += QStringLiteral("…");
-    return out;
 }
 
 ExportResult Failed(ExportStatus status, const QString& path, bool existed, const QString& reason) {
@@ -707,7 +691,7 @@ QString ExportRefusal::Message() const {
     const QString where =
         row == 0 ? QStringLiteral("見出し行") : QStringLiteral("%1 行目").arg(row);
     return QStringLiteral("%1の%2「%3」は書き出せません: %4。")
-        .arg(where, ColumnName(col), ShownText(text), reason);
+        .arg(where, ColumnName(col), CellTextForMessage(text), reason);
 }
 
 std::optional<ExportFormat> ExportFormatForPath(const QString& path) {

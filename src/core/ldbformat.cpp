@@ -12,7 +12,6 @@ namespace kovanta {
 namespace {
 
 constexpr qsizetype kProgressEvery = 4096;  // records between progress calls
-constexpr qsizetype kShownTextLength = 20;
 
 bool IsBlank(char16_t c) {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
@@ -23,22 +22,6 @@ QString ColumnName(int col) {
     if (col < 0 || col >= kLdbColumns)
         return QString();
     return QString::fromUtf16(kNames[col]);
-}
-
-// A cell text short enough for a message box, on one line.
-QString ShownText(const QString& text) {
-    qsizetype end = text.size();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r' || text[i] == u'\n') {
-            end = i;
-            break;
-        }
-    }
-    const qsizetype shown = std::min(end, kShownTextLength);
-    QString out = text.left(shown);
-    if (shown < text.size())
-        out += QStringLiteral("…");
-    return out;
 }
 
 // The field reader over decoded text. Positions are UTF-16 indexes; lines count from 1.
@@ -209,7 +192,7 @@ QString LdbCellRefusal::Message() const {
             break;
     }
     return QStringLiteral("%1の%2「%3」は保存できません: %4。")
-        .arg(where, ColumnName(col), ShownText(text), why);
+        .arg(where, ColumnName(col), CellTextForMessage(text), why);
 }
 
 LdbTextCheck CheckLdbText(QStringView text) {
@@ -377,6 +360,21 @@ qsizetype VisitLevelDatabase(QByteArrayView bytes, const LdbRecordVisitor& visit
             break;
     }
     return records;
+}
+
+QString CellTextForMessage(const QString& text) {
+    qsizetype end = text.size();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' || text[i] == u'\n') {
+            end = i;
+            break;
+        }
+    }
+    const qsizetype shown = std::min(end, qsizetype(20));
+    QString out = text.left(shown);
+    if (shown < text.size())
+        out += QStringLiteral("…");
+    return out;
 }
 
 }  // namespace kovanta

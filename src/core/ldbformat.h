@@ -125,4 +125,8 @@ LdbParsed ParseLevelDatabase(QByteArray&& bytes, const LdbProgress& progress = {
 using LdbRecordVisitor = std::function<bool(const std::array<QStringView, kLdbColumns>& fields)>;
 qsizetype VisitLevelDatabase(QByteArrayView bytes, const LdbRecordVisitor& visit);
 
+// A cell text short enough for a message box: its first line, at most 20 characters, "…"
+// where it was cut.
+QString CellTextForMessage(const QString& text);
+
 }  // namespace kovanta
