@@ -102,6 +102,27 @@ void BM_import_gsi(benchmark::State& state) {
 }
 BENCHMARK(BM_import_gsi)->Name("import_gsi/100000")->Unit(benchmark::kMillisecond);
 
+// The two halves of the import, shown to say where its time goes: reading the file into lines
+// and set-ups, and working out the field book of a line already read.
+void BM_read_gsi(benchmark::State& state) {
+    const Files& f = MakeFiles();
+    for (auto _ : state) {
+        const GsiFile file = ReadGsiFile(f.gsi);
+        benchmark::DoNotOptimize(file.lines.size());
+    }
+}
+BENCHMARK(BM_read_gsi)->Name("import_gsi/read/100000")->Unit(benchmark::kMillisecond);
+
+void BM_gsi_rows(benchmark::State& state) {
+    const Files& f = MakeFiles();
+    const GsiFile file = ReadGsiFile(f.gsi);
+    for (auto _ : state) {
+        const GsiImport import = ImportGsiLine(file, 1, std::nullopt);
+        benchmark::DoNotOptimize(import.rows.Rows());
+    }
+}
+BENCHMARK(BM_gsi_rows)->Name("import_gsi/rows/100000")->Unit(benchmark::kMillisecond);
+
 void BM_open_ldb(benchmark::State& state) {
     const Files& f = MakeFiles();
     for (auto _ : state) {

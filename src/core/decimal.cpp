@@ -348,11 +348,17 @@ int Decimal::WriteText(char16_t* out, int minDecimals) const {
         *p++ = static_cast<char16_t>(kPairs[2 * (mm % 100) + 1]);
         return static_cast<int>(p - out);
     }
-    if (scale_ == minDecimals && value_ <= kMax64 && value_ >= -kMax64) {
-        // The usual case (a height of three decimals written with three): right to left in
-        // 64 bits, no zeros to drop.
+    if (scale_ >= minDecimals && value_ <= kMax64 && value_ >= -kMax64) {
+        // The usual case (a height of three decimals written with three, or of five with the
+        // mean of two readings' one more): right to left in 64 bits, the zeros beyond
+        // minDecimals dropped first.
         const qint64 v = static_cast<qint64>(value_);
         quint64 u = v < 0 ? quint64(-v) : quint64(v);
+        int scale = scale_;
+        while (scale > minDecimals && u % 10 == 0) {
+            u /= 10;
+            --scale;
+        }
         char16_t text[kMaxScale + 24];
         char16_t* const end = text + std::size(text);
         char16_t* q = end;
@@ -361,7 +367,7 @@ int Decimal::WriteText(char16_t* out, int minDecimals) const {
             *--q = static_cast<char16_t>(kPairs[2 * n + 1]);
             *--q = static_cast<char16_t>(kPairs[2 * n]);
         };
-        int decimals = scale_;
+        int decimals = scale;
         for (; decimals >= 2; decimals -= 2) {
             pair(static_cast<unsigned>(u % 100));
             u /= 100;
@@ -370,7 +376,7 @@ int Decimal::WriteText(char16_t* out, int minDecimals) const {
             *--q = static_cast<char16_t>(u'0' + u % 10);
             u /= 10;
         }
-        if (scale_ > 0)
+        if (scale > 0)
             *--q = u'.';
         while (u >= 100) {
             pair(static_cast<unsigned>(u % 100));

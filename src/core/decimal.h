@@ -25,6 +25,14 @@ class Decimal {
 
     Decimal() = default;
     static Decimal FromInteger(qint64 value);
+    // value × 10^−scale, exactly: a reading kept as a whole number of its unit. A scale outside
+    // 0..kMaxScale gives an overflowed number.
+    static Decimal FromScaled(qint64 value, int scale) {
+        Decimal d;
+        d.value_ = value;
+        d.scale_ = scale >= 0 && scale <= kMaxScale ? scale : -1;
+        return d;
+    }
     // A number with no value, as a result that could not be kept exactly.
     static Decimal Overflow();
 

@@ -2,10 +2,34 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kovanta {
 
 namespace {
+
+// Where the line that starts at begin ends: its first CR or LF, or end.
+const char* LineEnd(const char* begin, const char* end) {
+#if defined(__SSE2__)
+    // Sixteen bytes a step: a GSI line is a few dozen.
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; end - begin >= 16; begin += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
+        const int found =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)));
+        if (found)
+            return begin + __builtin_ctz(static_cast<unsigned>(found));
+    }
+#endif
+    for (; begin < end; ++begin) {
+        if (*begin == '\r' || *begin == '\n')
+            return begin;
+    }
+    return end;
+}
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -30,9 +54,36 @@ QString GsiProblem::Message() const {
     return where.isEmpty() ? reason : QStringLiteral("%1: %2").arg(where, reason);
 }
 
-GsiBlockReader::GsiBlockReader(QByteArrayView bytes) : bytes_(bytes) {
-    if (bytes.contains('\0'))
-        problem_.reason = QStringLiteral("GSI ファイルではありません（テキストではありません）。");
+void GsiBlockReader::Feed(QByteArrayView bytes, bool last) {
+    bytes_ = bytes;
+    pos_ = 0;
+    last_ = last;
+    const void* nul = bytes.empty() ? nullptr : std::memchr(bytes.data(), '\0', bytes.size());
+    nulAt_ = nul ? static_cast<const char*>(nul) - bytes.data() : -1;
+}
+
+QString GsiBlockReader::NotText() {
+    return QStringLiteral("GSI ファイルではありません（テキストではありません）。");
+}
+
+bool GsiBlockReader::Refuse(qsizetype lineStart, qsizetype at, qsizetype end, int width,
+                            bool firstWord, const QString& reason) {
+    // A file whose first block is no GSI at all is most likely some other file; one whose
+    // first line holds control characters is no text at all, and its bytes make no word.
+    const bool otherKind = blocks_ == 0 && firstWord;
+    if (otherKind) {
+        for (qsizetype i = lineStart; i < end; ++i) {
+            const auto c = static_cast<uchar>(bytes_[i]);
+            if ((c < 0x20 && c != '\t') || (c >= 0x7f && c < 0xa0)) {
+                problem_ = {lineNo_, QString(), NotText()};
+                return false;
+            }
+        }
+    }
+    problem_ = {
+        lineNo_, QString::fromLatin1(bytes_.data() + at, std::min<qsizetype>(width - 1, end - at)),
+        otherKind ? QStringLiteral("GSI ファイルではありません（%1）").arg(reason) : reason};
+    return false;
 }
 
 bool GsiBlockReader::Next(qsizetype* line, std::vector<GsiWord>* words) {
@@ -44,19 +95,17 @@ bool GsiBlockReader::Next(qsizetype* line, std::vector<GsiWord>* words) {
     while (pos_ < size) {
         ++lineNo_;
         // The line ends at the first CR or LF; CR LF, LF and a lone CR each end one line.
-        const char* lineBegin = text + pos_;
-        const char* lf = static_cast<const char*>(
-            std::memchr(lineBegin, '\n', static_cast<size_t>(size - pos_)));
-        const qsizetype lfAt = lf ? lf - text : size;
-        const char* cr = static_cast<const char*>(
-            std::memchr(lineBegin, '\r', static_cast<size_t>(lfAt - pos_)));
-        const qsizetype end = cr ? cr - text : lfAt;
+        const qsizetype end = LineEnd(text + pos_, text + size) - text;
         const qsizetype lineStart = pos_;
         pos_ = end;
         if (pos_ < size && text[pos_] == '\r')
             ++pos_;
         if (pos_ < size && text[pos_] == '\n' && (pos_ == end || text[pos_ - 1] == '\r'))
             ++pos_;
+        if (nulAt_ >= lineStart && nulAt_ < end) {
+            problem_ = {lineNo_, QString(), NotText()};
+            return false;
+        }
 
         qsizetype p = lineStart;
         while (p < end && IsBlank(text[p])) ++p;
@@ -64,42 +113,41 @@ bool GsiBlockReader::Next(qsizetype* line, std::vector<GsiWord>* words) {
             continue;  // a blank line
         const bool star = text[lineStart] == '*';
         const int width = star ? 24 : 16;
-        const auto lineText = [&] {
-            return QString::fromLatin1(text + lineStart,
-                                       std::min<qsizetype>(width, end - lineStart))
-                .trimmed();
-        };
         if (!widthKnown_) {
             widthKnown_ = true;
             gsi16_ = star;
         } else if (star != gsi16_) {
-            problem_ = {lineNo_, lineText(),
-                        QStringLiteral("GSI-8 と GSI-16 の行が混在しています。")};
+            problem_ = {
+                lineNo_,
+                QString::fromLatin1(text + lineStart, std::min<qsizetype>(width, end - lineStart))
+                    .trimmed(),
+                QStringLiteral("GSI-8 と GSI-16 の行が混在しています。")};
             return false;
         }
         const int dataLength = width - 8;
         p = lineStart + (star ? 1 : 0);
         while (p < end) {
-            qsizetype rest = p;
-            while (rest < end && IsBlank(text[rest])) ++rest;
-            if (rest == end)
-                break;  // blanks after the last word
-            const auto refuse = [&](const QString& reason) {
-                // A file whose first block is no GSI at all is most likely some other file.
-                const bool otherKind = blocks_ == 0 && words->empty();
-                problem_ = {
-                    lineNo_, QString::fromLatin1(text + p, std::min<qsizetype>(width - 1, end - p)),
-                    otherKind ? QStringLiteral("GSI ファイルではありません（%1）").arg(reason)
-                              : reason};
+            if (IsBlank(text[p])) {
+                qsizetype rest = p + 1;
+                while (rest < end && IsBlank(text[rest])) ++rest;
+                if (rest == end)
+                    break;  // blanks after the last word
+            }
+            const bool first = words->empty();
+            if (end - p < width - 1) {
                 words->clear();
-                return false;
-            };
-            if (end - p < width - 1)
-                return refuse(QStringLiteral("ワードが途中で切れています。"));
+                return Refuse(lineStart, p, end, width, first,
+                              QStringLiteral("ワードが途中で切れています。"));
+            }
             const char* w = text + p;
+            const auto header = [&] {
+                words->clear();
+                return Refuse(lineStart, p, end, width, first,
+                              QStringLiteral("ワードの見出しが読めません。"));
+            };
             if (!IsDigit(w[0]) || !IsDigit(w[1]))
-                return refuse(QStringLiteral("ワードの見出しが読めません。"));
-            GsiWord word;
+                return header();
+            GsiWord& word = words->emplace_back();
             const int two = (w[0] - '0') * 10 + (w[1] - '0');
             bool headerOk = true;
             if (two == gsi::kPointId || two == gsi::kLineStart) {
@@ -113,19 +161,24 @@ bool GsiBlockReader::Next(qsizetype* line, std::vector<GsiWord>* words) {
                     headerOk = headerOk && (IsDigit(w[i]) || w[i] == '.');
             }
             if (!headerOk)
-                return refuse(QStringLiteral("ワードの見出しが読めません。"));
+                return header();
             const char sign = w[6];
-            if (sign != '+' && sign != '-')
-                return refuse(QStringLiteral("符号（+ か -）がありません。"));
-            if (p + width - 1 < end && w[width - 1] != ' ')
-                return refuse(QStringLiteral("ワードの幅が %1 文字ではありません。").arg(width));
+            if (sign != '+' && sign != '-') {
+                words->clear();
+                return Refuse(lineStart, p, end, width, first,
+                              QStringLiteral("符号（+ か -）がありません。"));
+            }
+            if (p + width - 1 < end && w[width - 1] != ' ') {
+                words->clear();
+                return Refuse(lineStart, p, end, width, first,
+                              QStringLiteral("ワードの幅が %1 文字ではありません。").arg(width));
+            }
             word.unit = QChar::fromLatin1(w[5]);
             word.negative = sign == '-';
             word.start = p;
             word.data = p + 7;
             word.dataLength = dataLength;
             word.column = static_cast<int>(p - lineStart + 1);
-            words->push_back(word);
             p += width;
         }
         if (!words->empty()) {
@@ -134,7 +187,7 @@ bool GsiBlockReader::Next(qsizetype* line, std::vector<GsiWord>* words) {
             return true;
         }
     }
-    if (blocks_ == 0)
+    if (last_ && blocks_ == 0)
         problem_.reason = QStringLiteral("GSI のブロックがひとつもありません。");
     return false;
 }
@@ -187,7 +240,17 @@ View PointName(View data, View zero) {
 }  // namespace
 
 QLatin1StringView GsiPointName(QLatin1StringView data) {
-    return PointName(data, QLatin1StringView("0"));
+    // As PointName, on the bytes themselves: every block of a file names its point.
+    const char* p = data.data();
+    qsizetype i = 0;
+    const qsizetype size = data.size();
+    bool isZero = false;
+    for (; i < size && (p[i] == '0' || IsBlank(p[i])); ++i) isZero = isZero || p[i] == '0';
+    qsizetype end = size;
+    while (end > i && IsBlank(p[end - 1])) --end;
+    if (i == end)
+        return isZero ? QLatin1StringView("0") : QLatin1StringView();
+    return QLatin1StringView(p + i, end - i);
 }
 
 QStringView GsiPointName(QStringView data) {

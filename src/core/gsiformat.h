@@ -66,25 +66,42 @@ struct GsiProblem {
 // Walks a file's blocks one at a time without keeping them, so that a recorded line of a
 // hundred thousand set-ups is read in one pass over its bytes. Refuses (Failed(), with the line
 // and the word) a line that is no run of words of the file's width, a line of GSI-8 in a GSI-16
-// file or the other way round, bytes that make no text (NUL) and a file without a block. Never
-// fails in any other way on any bytes.
+// file or the other way round, a line of bytes that make no text (NUL anywhere, or control
+// characters in the first line) and a file without a block, each at the first line it concerns.
+// Never fails in any other way on any bytes.
+//
+// The bytes may come a piece at a time (Feed), each piece ending at the end of a line, so that a
+// large file is read through a small buffer: the words' places are then within the piece fed
+// last (Bytes()), and the lines are counted on from the pieces before.
 class GsiBlockReader {
   public:
-    // The bytes must outlive the reader.
-    explicit GsiBlockReader(QByteArrayView bytes);
+    GsiBlockReader() = default;
+    // The whole file at once. The bytes must outlive the reader.
+    explicit GsiBlockReader(QByteArrayView bytes) { Feed(bytes, true); }
+
+    // The next piece of the file, whole lines only (last: the rest of the file, which may end
+    // without a line end). The bytes must stay until the next Feed.
+    void Feed(QByteArrayView bytes, bool last);
+    QByteArrayView Bytes() const { return bytes_; }
 
     // The next block: its line and its words (replacing what words held). False at the end of
-    // the file and at a problem.
+    // the piece, at the end of the file and at a problem.
     bool Next(qsizetype* line, std::vector<GsiWord>* words);
     bool Failed() const { return problem_.IsProblem(); }
     const GsiProblem& Problem() const { return problem_; }
     bool Gsi16() const { return gsi16_; }
 
   private:
+    static QString NotText();
+    bool Refuse(qsizetype lineStart, qsizetype at, qsizetype end, int width, bool firstWord,
+                const QString& reason);
+
     QByteArrayView bytes_;
     qsizetype pos_ = 0;
+    qsizetype nulAt_ = -1;  // the first NUL of the piece, refused when its line comes
     qsizetype lineNo_ = 0;
     qsizetype blocks_ = 0;
+    bool last_ = true;
     bool widthKnown_ = false;
     bool gsi16_ = false;
     GsiProblem problem_;

@@ -2,23 +2,19 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 #include <algorithm>
+#include <cstring>
 
 namespace kovanta {
 
 namespace {
 
-Decimal Half() {
-    Decimal half;
-    Decimal::Parse(u"0.5", &half);
-    return half;
-}
-
 Decimal MeanOf(const GsiValueWord& first, const GsiValueWord& second) {
     if (!second.Present())
         return first.Value();
     // Exact: a sum of two readings halved needs at most one more decimal.
-    return (first.Value() + second.Value()) * Half();
+    return (first.Value() + second.Value()) * Decimal::FromScaled(5, 1);
 }
 
 bool IsReadTwiceMethod(const QString& method) {
@@ -78,24 +74,29 @@ QString WordName(int index) {
     }
 }
 
+// Names kept once (GsiNames) are mostly the very same view.
+bool SameName(QLatin1StringView a, QLatin1StringView b) {
+    return (a.data() == b.data() && a.size() == b.size()) || a == b;
+}
+
 // Reads the blocks of a parsed file into lines and set-ups.
 class LineReader {
   public:
-    explicit LineReader(GsiFile& file) : file_(file), bytes_(file.text) {}
+    explicit LineReader(GsiFile& file) : file_(file) { words_.reserve(16); }
 
-    // Reads every block, one at a time; false when the file cannot be read at all.
-    bool Run() {
-        GsiBlockReader reader(bytes_);
+    // Takes every block of the piece the reader was fed last; false when the file cannot be
+    // read at all.
+    bool Take(GsiBlockReader& reader) {
+        bytes_ = reader.Bytes();
         qsizetype blockLine = 0;
-        std::vector<GsiWord> words;
-        words.reserve(16);
-        while (reader.Next(&blockLine, &words)) {
-            const Block block{blockLine, words};
+        while (reader.Next(&blockLine, &words_)) {
+            const Block block{blockLine, words_};
             const GsiWord& first = block.Word(0);
             if (first.index == gsi::kLineStart) {
                 CloseLine();
                 StartLine(block.line);
                 line_->method = GsiPointName(Data(first)).toString();
+                readTwice_ = IsReadTwiceMethod(line_->method);
                 if (!IsKnownMethod(line_->method))
                     line_->notes << QStringLiteral(
                                         "測定方法「%1」は知らない方法です。読み取りの語から器械点を"
@@ -110,12 +111,17 @@ class LineReader {
             if (!line_->problem.IsProblem())
                 ReadBlock(block);
         }
+        return !reader.Failed();
+    }
+
+    // After the last piece (or a failure): the lines as the file gives them.
+    void Finish(const GsiBlockReader& reader) {
         file_.gsi16 = reader.Gsi16();
         if (reader.Failed()) {
             file_.problem = reader.Problem();
             file_.lines.clear();
             line_ = nullptr;
-            return false;
+            return;
         }
         CloseLine();
         // A run of blocks before the first 41 that holds no reading is no line of its own.
@@ -127,7 +133,6 @@ class LineReader {
         }
         int number = 0;
         for (GsiLevelLine& line : lines) line.number = ++number;
-        return true;
     }
 
   private:
@@ -170,20 +175,32 @@ class LineReader {
         unitKnown_ = false;
         pendingStart_ = {};
         pendingPoint_ = {};
-        lastReadingWord_ = {};
+        readTwice_ = false;
+        lastReadingLength_ = 0;
     }
 
     void Refuse(const GsiWord* word, qsizetype line, const QString& reason) {
         line_->problem = {line, word ? GsiWordText(bytes_, *word) : QString(), reason};
     }
 
+    // Keeps the reading word as written, for the message of a line cut short after it (the
+    // piece it came in is gone by the end of the line).
+    void KeepReadingWord(const GsiWord& word) {
+        lastReadingLength_ =
+            static_cast<int>(std::min<qsizetype>(7 + word.dataLength, bytes_.size() - word.start));
+        std::memcpy(lastReading_, bytes_.data() + word.start,
+                    static_cast<size_t>(lastReadingLength_));
+    }
+
     bool Value(const GsiWord& word, qsizetype line, GsiValueWord* out) {
-        QString reason;
         qint64 units = 0;
         int decimals = 0;
-        if (!GsiUnits(bytes_, word, &units, &decimals, &reason)) {
-            Refuse(&word, line, reason);
-            return false;
+        if (!FastUnits(word, &units, &decimals)) {
+            QString reason;
+            if (!GsiUnits(bytes_, word, &units, &decimals, &reason)) {
+                Refuse(&word, line, reason);
+                return false;
+            }
         }
         const bool feet = GsiUnitIsFeet(word.unit);
         if (!unitKnown_) {
@@ -195,7 +212,59 @@ class LineReader {
         }
         out->units = units;
         out->decimals = decimals;
-        out->line = line;
+        out->line = static_cast<int>(line);
+        return true;
+    }
+
+    // Eight digit characters as their number, in a few operations on one 64-bit word; false
+    // unless all eight are digits.
+    static bool EightDigits(const char* text, quint64* value) {
+        quint64 v;
+        std::memcpy(&v, text, 8);
+        if (((v & 0xF0F0F0F0F0F0F0F0) | (((v + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) !=
+            0x3333333333333333)
+            return false;
+#if Q_BYTE_ORDER == Q_BIG_ENDIAN
+        v = qbswap(v);  // the first character in the lowest byte
+#endif
+        v -= 0x3030303030303030;
+        v = v * 10 + (v >> 8);
+        v = (((v & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+             (((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+            32;
+        *value = v;
+        return true;
+    }
+
+    // The usual numeric word, all digits in a known unit, without GsiUnits's general way; false
+    // for anything else, which GsiUnits then reads or refuses.
+    bool FastUnits(const GsiWord& word, qint64* units, int* decimals) const {
+        int d = 0;
+        switch (word.unit.unicode()) {
+            case u'0':
+            case u'1':
+                d = 3;
+                break;
+            case u'6':
+            case u'7':
+                d = 4;
+                break;
+            case u'8':
+                d = 5;
+                break;
+            default:
+                return false;
+        }
+        const char* data = bytes_.data() + word.data;
+        quint64 high = 0;
+        quint64 low = 0;
+        if (!EightDigits(data + word.dataLength - 8, &low))
+            return false;
+        if (word.dataLength == 16 && !EightDigits(data, &high))
+            return false;
+        const qint64 value = static_cast<qint64>(high * 100000000 + low);
+        *units = word.negative ? -value : value;
+        *decimals = d;
         return true;
     }
 
@@ -229,17 +298,17 @@ class LineReader {
                 return false;
             }
             line_->intermediates.push_back({point, v, {}});
-            s->endIntermediate = static_cast<qsizetype>(line_->intermediates.size());
-            s->lastLine = line;
+            s->endIntermediate = static_cast<int>(line_->intermediates.size());
+            s->lastLine = static_cast<int>(line);
             ++line_->readings;
-            lastReadingWord_ = word;
+            KeepReadingWord(word);
             return true;
         }
         GsiValueWord GsiSetup::*slot = word.index == gsi::kBacksight1   ? &GsiSetup::b1
                                        : word.index == gsi::kForesight1 ? &GsiSetup::f1
                                        : word.index == gsi::kBacksight2 ? &GsiSetup::b2
                                                                         : &GsiSetup::f2;
-        const bool readTwice = IsReadTwiceMethod(line_->method);
+        const bool readTwice = readTwice_;
         if (!s || (s->*slot).Present()) {
             if (s && !Complete(*s, readTwice)) {
                 Refuse(&word, line,
@@ -258,20 +327,20 @@ class LineReader {
             }
             line_->setups.emplace_back();
             s = &line_->setups.back();
-            s->firstLine = line;
+            s->firstLine = static_cast<int>(line);
             s->firstIntermediate = s->endIntermediate =
-                static_cast<qsizetype>(line_->intermediates.size());
+                static_cast<int>(line_->intermediates.size());
             open_ = true;
         }
         s->*slot = v;
-        s->lastLine = line;
-        lastReadingWord_ = word;
+        s->lastLine = static_cast<int>(line);
+        KeepReadingWord(word);
         ++line_->readings;
         const bool back = word.index == gsi::kBacksight1 || word.index == gsi::kBacksight2;
         QLatin1StringView& named = back ? s->backPoint : s->forePoint;
         if (named.isNull()) {
             named = point;
-        } else if (named != point) {
+        } else if (!SameName(named, point)) {
             line_->notes << QStringLiteral(
                                 "%1 行目: %2 の点名「%3」が同じ器械点の「%4」と違います。")
                                 .arg(line)
@@ -279,7 +348,7 @@ class LineReader {
         }
         // A height given before the line's first backsight belongs to its start point.
         if (back && line_->setups.size() == 1 && pendingStart_.Present()) {
-            if (pendingPoint_ == s->backPoint) {
+            if (SameName(pendingPoint_, s->backPoint)) {
                 line_->startHeight = pendingStart_;
             } else {
                 Skip(gsi::kHeight, false, pendingStart_.line);
@@ -300,7 +369,7 @@ class LineReader {
             Skip(first.index, true, block.line);
             return;
         }
-        const QLatin1StringView point = GsiPointName(Data(first));
+        const QLatin1StringView point = file_.names.Keep(GsiPointName(Data(first)));
         GsiValueWord height, difference, differenceSum;
         bool back = false;
         bool fore = false;
@@ -359,10 +428,11 @@ class LineReader {
                 pendingStart_ = height;
                 pendingPoint_ = point;
             }
-        } else if (back && line_->setups.size() == 1 && point == s->backPoint &&
+        } else if (back && line_->setups.size() == 1 && SameName(point, s->backPoint) &&
                    !line_->startHeight.Present()) {
             line_->startHeight = height;
-        } else if (!back && !intermediate && !s->forePoint.isNull() && point == s->forePoint) {
+        } else if (!back && !intermediate && !s->forePoint.isNull() &&
+                   SameName(point, s->forePoint)) {
             s->instrumentHeight = height;
         } else if (intermediate && !fore) {
             line_->intermediates.back().instrumentHeight = height;
@@ -381,7 +451,7 @@ class LineReader {
         const bool readTwice = IsReadTwiceMethod(line.method);
         if (!line.setups.empty() && !Complete(line.setups.back(), readTwice)) {
             const GsiSetup& s = line.setups.back();
-            line.problem = {s.lastLine, GsiWordText(bytes_, lastReadingWord_),
+            line.problem = {s.lastLine, QString::fromLatin1(lastReading_, lastReadingLength_),
                             QStringLiteral("%1 行目からの器械点に%2がないまま路線が終わっています"
                                            "（路線が途中で切れています）。")
                                 .arg(s.firstLine)
@@ -396,7 +466,7 @@ class LineReader {
             line.startPoint = line.setups.front().backPoint;
         for (size_t k = 1; k < line.setups.size(); ++k) {
             const GsiSetup& s = line.setups[k];
-            if (s.backPoint != line.setups[k - 1].forePoint)
+            if (!SameName(s.backPoint, line.setups[k - 1].forePoint))
                 line.notes << QStringLiteral(
                                   "%1 行目: 後視の点「%2」が前の器械点の前視の点「%3」と"
                                   "違います。")
@@ -421,13 +491,16 @@ class LineReader {
     }
 
     GsiFile& file_;
-    QByteArrayView bytes_;
+    QByteArrayView bytes_;  // the piece being read
+    std::vector<GsiWord> words_;
     GsiLevelLine* line_ = nullptr;
     bool open_ = false;
     bool unitKnown_ = false;
+    bool readTwice_ = false;  // the line's method reads every set-up twice
     GsiValueWord pendingStart_;
     QLatin1StringView pendingPoint_;
-    GsiWord lastReadingWord_;
+    char lastReading_[24] = {};
+    int lastReadingLength_ = 0;
 };
 
 QString Signed(const Decimal& value, int decimals) {
@@ -455,23 +528,108 @@ Decimal GsiLevelLine::HeightDifference() const {
     return sum;
 }
 
+QLatin1StringView GsiNames::Keep(QLatin1StringView name) {
+    for (const QLatin1StringView& kept : recent_) {
+        if (kept.size() == name.size() && !kept.isNull() &&
+            std::memcmp(kept.data(), name.data(), static_cast<size_t>(name.size())) == 0)
+            return kept;
+    }
+    if (name.isNull())
+        return name;
+    if (used_ + name.size() > kBlockBytes) {
+        blocks_.emplace_back(new char[static_cast<size_t>(std::max(kBlockBytes, name.size()))]);
+        used_ = 0;
+    }
+    char* at = blocks_.back().get() + used_;
+    if (!name.isEmpty())
+        std::memcpy(at, name.data(), static_cast<size_t>(name.size()));
+    used_ += name.size();
+    const QLatin1StringView kept(at, name.size());
+    recent_[1] = recent_[0];
+    recent_[0] = kept;
+    return kept;
+}
+
 namespace {
 
-GsiFile ReadGsiBytes(QByteArray bytes) {
-    GsiFile file;
-    file.text = std::move(bytes);
-    // Lines keep views into the bytes, which stay where they are from here on.
-    LineReader(file).Run();
-    return file;
+QString TooLarge(const QString& path) {
+    return QStringLiteral("ファイル「%1」は大きすぎます（GSI ファイルではないようです）。")
+        .arg(path);
+}
+
+// Reads the device a piece at a time into one buffer: each piece is cut after its last line end
+// and the rest carried to the front of the buffer for the next, so the buffer stays the size of
+// a piece (or of the longest line). False when the device fails or holds more than a GSI file
+// may; the lines read so far are then left out.
+bool ReadPieces(QIODevice& in, qsizetype pieceBytes, GsiFile& file, bool* tooLarge) {
+    *tooLarge = false;
+    pieceBytes = std::max<qsizetype>(pieceBytes, 1);
+    LineReader lines(file);
+    GsiBlockReader reader;
+    QByteArray buffer;
+    qsizetype have = 0;  // bytes in the buffer, the rest of the piece before first
+    qint64 total = 0;
+    bool last = false;
+    while (!last) {
+        if (buffer.size() < have + pieceBytes)
+            buffer.resize(have + pieceBytes);
+        const qint64 n = in.read(buffer.data() + have, pieceBytes);
+        if (n < 0)
+            return false;
+        total += n;
+        if (total > kGsiMaxFileBytes) {
+            *tooLarge = true;
+            return false;
+        }
+        have += static_cast<qsizetype>(n);
+        last = n == 0;
+        qsizetype cut = have;
+        if (!last) {
+            // After the last LF; without one, after the last CR that cannot be the first half of
+            // a CR LF; without either the line goes on into the next read.
+            const QByteArrayView got(buffer.constData(), have);
+            qsizetype at = got.lastIndexOf('\n');
+            if (at < 0 && have > 1)
+                at = got.first(have - 1).lastIndexOf('\r');
+            if (at < 0)
+                continue;
+            cut = at + 1;
+        }
+        reader.Feed(QByteArrayView(buffer.constData(), cut), last);
+        if (!lines.Take(reader))
+            break;
+        if (cut < have)
+            std::memmove(buffer.data(), buffer.constData() + cut, static_cast<size_t>(have - cut));
+        have -= cut;
+    }
+    lines.Finish(reader);
+    return true;
 }
 
 }  // namespace
 
 GsiFile ReadGsi(QByteArrayView bytes) {
-    return ReadGsiBytes(bytes.toByteArray());
+    GsiFile file;
+    GsiBlockReader reader(bytes);
+    LineReader lines(file);
+    lines.Take(reader);
+    lines.Finish(reader);
+    return file;
 }
 
-GsiFile ReadGsiFile(const QString& path) {
+GsiFile ReadGsiDevice(QIODevice& device, qsizetype pieceBytes) {
+    GsiFile file;
+    bool tooLarge = false;
+    if (!ReadPieces(device, pieceBytes, file, &tooLarge)) {
+        file = GsiFile();
+        file.problem.reason = tooLarge
+                                  ? QStringLiteral("大きすぎます（GSI ファイルではないようです）。")
+                                  : device.errorString();
+    }
+    return file;
+}
+
+GsiFile ReadGsiFile(const QString& path, qsizetype pieceBytes) {
     GsiFile file;
     const QFileInfo info(path);
     if (!info.exists()) {
@@ -483,47 +641,25 @@ GsiFile ReadGsiFile(const QString& path) {
         return file;
     }
     if (info.size() > kGsiMaxFileBytes) {
-        file.problem.reason =
-            QStringLiteral("ファイル「%1」は大きすぎます（GSI ファイルではないようです）。")
-                .arg(path);
+        file.problem.reason = TooLarge(path);
         return file;
     }
+    // Unbuffered: the pieces are large, and a second copy through QFile's own buffer would only
+    // cost time.
     QFile in(path);
-    if (!in.open(QIODevice::ReadOnly)) {
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         file.problem.reason =
             QStringLiteral("ファイル「%1」を読めません: %2").arg(path, in.errorString());
         return file;
     }
-    // One buffer of exactly the file's size (readAll() would grow one as it reads).
-    QByteArray bytes;
-    const qint64 size = in.size();
-    if (size > 0) {
-        bytes = QByteArray(size, Qt::Uninitialized);
-        qint64 got = 0;
-        while (got < size) {
-            const qint64 n = in.read(bytes.data() + got, size - got);
-            if (n <= 0)
-                break;
-            got += n;
-        }
-        bytes.truncate(got);
-        if (got == size && !in.atEnd())
-            bytes += in.readAll();  // the file grew while it was read
-    } else {
-        bytes = in.readAll();
-    }
-    if (bytes.size() > kGsiMaxFileBytes) {
+    bool tooLarge = false;
+    if (!ReadPieces(in, pieceBytes, file, &tooLarge) || in.error() != QFileDevice::NoError) {
+        file = GsiFile();
         file.problem.reason =
-            QStringLiteral("ファイル「%1」は大きすぎます（GSI ファイルではないようです）。")
-                .arg(path);
-        return file;
+            tooLarge ? TooLarge(path)
+                     : QStringLiteral("ファイル「%1」を読めません: %2").arg(path, in.errorString());
     }
-    if (in.error() != QFileDevice::NoError) {
-        file.problem.reason =
-            QStringLiteral("ファイル「%1」を読めません: %2").arg(path, in.errorString());
-        return file;
-    }
-    return ReadGsiBytes(std::move(bytes));
+    return file;
 }
 
 GsiImport ImportGsiLine(const GsiFile& file, int number, const std::optional<Decimal>& startGh) {
@@ -595,30 +731,60 @@ GsiImport ImportGsiLine(const GsiFile& file, int number, const std::optional<Dec
                                    Signed(difference, instrument.decimals)});
     };
 
-    CellTable& rows = r.rows;
-    for (const char16_t* title : {u"", u"BS", u"IH", u"FS", u"GH"}) rows.AppendCell(title);
-    Decimal differenceSum;
+    // Every cell written straight into one text, as CellTable takes a reader's packed cells: a
+    // book of a hundred thousand set-ups is then a few allocations, not a string a cell.
     const size_t setups = line.setups.size();
+    const qsizetype rowCount = static_cast<qsizetype>(setups + line.intermediates.size()) + 2;
+    QString text;
+    std::vector<qsizetype> ends;
+    ends.reserve(static_cast<size_t>(rowCount) * 5);
+    qsizetype used = 0;
+    char16_t* out = nullptr;
+    const auto room = [&](qsizetype n) {
+        if (used + n <= text.size())
+            return;
+        text.resize(std::max(used + n, text.isEmpty() ? rowCount * 48 + 64 : text.size() * 2));
+        out = reinterpret_cast<char16_t*>(text.data());
+    };
+    const auto empty = [&] { ends.push_back(used); };
+    const auto name = [&](QLatin1StringView n) {
+        room(n.size());
+        for (const char c : n) out[used++] = static_cast<uchar>(c);
+        ends.push_back(used);
+    };
+    const auto figure = [&](const Decimal& value) {
+        room(Decimal::kMaxTextChars);
+        used += value.WriteText(out + used, d);
+        ends.push_back(used);
+    };
+    for (const char16_t* title : {u"", u"BS", u"IH", u"FS", u"GH"}) {
+        const QStringView t(title);
+        room(t.size());
+        std::copy(t.utf16(), t.utf16() + t.size(), out + used);
+        used += t.size();
+        ends.push_back(used);
+    }
+    Decimal differenceSum;
     for (size_t k = 0; k < setups; ++k) {
         const GsiSetup& s = line.setups[k];
         const Decimal bs = s.Backsight();
         const Decimal ih = gh + bs;
         if (k == 0) {
-            rows.AppendCell(line.startPoint);
-            rows.AppendCell(bs.ToText(d));
-            rows.AppendCell(ih.ToText(d));
-            rows.AppendCell(QStringView());
-            rows.AppendCell(gh.ToText(d));
+            name(line.startPoint);
+            figure(bs);
+            figure(ih);
+            empty();
+            figure(gh);
         }
         for (qsizetype i = s.firstIntermediate; i < s.endIntermediate; ++i) {
             const GsiIntermediate& side = line.intermediates[static_cast<size_t>(i)];
             const Decimal reading = side.reading.Value();
             const Decimal sideGh = ih - reading;
-            rows.AppendCell(side.point);
-            rows.AppendCell(QStringView());
-            rows.AppendCell(QStringView());
-            rows.AppendCell(reading.ToText(d));
-            rows.AppendCell(sideGh.ToText(d));
+            name(side.point);
+            empty();
+            empty();
+            figure(reading);
+            figure(sideGh);
             if (side.instrumentHeight.Present()) {
                 ++r.heightsCompared;
                 check(GsiDisagreement::What::Height, side.point, sideGh, side.instrumentHeight, d);
@@ -626,17 +792,17 @@ GsiImport ImportGsiLine(const GsiFile& file, int number, const std::optional<Dec
         }
         const Decimal fs = s.Foresight();
         const Decimal foreGh = ih - fs;
-        rows.AppendCell(s.forePoint);
+        name(s.forePoint);
         if (k + 1 < setups) {
             const Decimal nextBs = line.setups[k + 1].Backsight();
-            rows.AppendCell(nextBs.ToText(d));
-            rows.AppendCell((foreGh + nextBs).ToText(d));
+            figure(nextBs);
+            figure(foreGh + nextBs);
         } else {
-            rows.AppendCell(QStringView());
-            rows.AppendCell(QStringView());
+            empty();
+            empty();
         }
-        rows.AppendCell(fs.ToText(d));
-        rows.AppendCell(foreGh.ToText(d));
+        figure(fs);
+        figure(foreGh);
         if (s.instrumentHeight.Present()) {
             ++r.heightsCompared;
             check(GsiDisagreement::What::Height, s.forePoint, foreGh, s.instrumentHeight, d);
@@ -664,6 +830,7 @@ GsiImport ImportGsiLine(const GsiFile& file, int number, const std::optional<Dec
         }
         gh = foreGh;
     }
+    r.rows = CellTable(5, std::move(text), std::move(ends));
     r.ok = true;
     return r;
 }

@@ -14,8 +14,10 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -27,16 +29,32 @@ namespace kovanta {
 // Far beyond any day's levelling; a larger file is refused unread.
 inline constexpr qsizetype kGsiMaxFileBytes = 256 * 1024 * 1024;
 
+// A file is read through a buffer of this many bytes (and the longest line it holds).
+inline constexpr qsizetype kGsiPieceBytes = 1024 * 1024;
+
 struct GsiValueWord {
-    qint64 units = 0;    // the whole number the word holds, in its unit
-    int decimals = 3;    // of the word's unit
-    qsizetype line = 0;  // 0: not in the file
+    qint64 units = 0;  // the whole number the word holds, in its unit
+    int decimals = 3;  // of the word's unit
+    int line = 0;      // 0: not in the file (a file of at most kGsiMaxFileBytes has fewer lines)
     bool Present() const { return line > 0; }
     // In metres (or feet), exactly.
-    Decimal Value() const { return Decimal::FromInteger(units).Shifted(-decimals); }
+    Decimal Value() const { return Decimal::FromScaled(units, decimals); }
 };
 
-// Point names are views into the file's bytes (GsiFile::text), which are Latin-1.
+// The point names of a file, each kept once in blocks that never move, so that views of them stay
+// valid however the file that holds them is moved or copied. Names are Latin-1, as the file.
+class GsiNames {
+  public:
+    QLatin1StringView Keep(QLatin1StringView name);
+
+  private:
+    static constexpr qsizetype kBlockBytes = 64 * 1024;
+    std::vector<std::shared_ptr<char[]>> blocks_;
+    qsizetype used_ = kBlockBytes;  // in the last block
+    QLatin1StringView recent_[2];   // a set-up names its two points over and over
+};
+
+// Point names are views into the file's names (GsiFile::names).
 struct GsiIntermediate {
     QLatin1StringView point;
     GsiValueWord reading;
@@ -50,10 +68,10 @@ struct GsiSetup {
     GsiValueWord instrumentHeight;      // 83 of the foresight point
     GsiValueWord stationDifference;     // 571
     GsiValueWord stationDifferenceSum;  // 572
-    qsizetype firstIntermediate = 0;    // into GsiLevelLine::intermediates
-    qsizetype endIntermediate = 0;
-    qsizetype firstLine = 0;
-    qsizetype lastLine = 0;
+    int firstIntermediate = 0;          // into GsiLevelLine::intermediates
+    int endIntermediate = 0;
+    int firstLine = 0;
+    int lastLine = 0;
 
     bool ReadTwice() const { return b2.Present() || f2.Present(); }
     // The reading the book takes: one reading, or the exact mean of two.
@@ -92,7 +110,7 @@ struct GsiLevelLine {
 };
 
 struct GsiFile {
-    QByteArray text;  // the file's bytes; the lines' point names are views into them
+    GsiNames names;  // the lines' point names are views into them
     bool gsi16 = false;
     std::vector<GsiLevelLine> lines;
     GsiProblem problem;  // the file cannot be read at all
@@ -100,10 +118,14 @@ struct GsiFile {
     bool Ok() const { return !problem.IsProblem(); }
 };
 
-// Reads every line of the bytes. The result holds views into its own text: keep it whole.
+// Reads every line of the bytes. The result holds views into its own names: keep it whole.
 GsiFile ReadGsi(QByteArrayView bytes);
-// The same from a file: a missing, unreadable or too large file is a problem of its own.
-GsiFile ReadGsiFile(const QString& path);
+// The same from a file, read a piece at a time (a piece holds at least pieceBytes and whole
+// lines), so that a large file is never held whole: a missing, unreadable or too large file is a
+// problem of its own.
+GsiFile ReadGsiFile(const QString& path, qsizetype pieceBytes = kGsiPieceBytes);
+// The same from an open device, pieces as for a file.
+GsiFile ReadGsiDevice(QIODevice& device, qsizetype pieceBytes = kGsiPieceBytes);
 
 // A point that the instrument's figure and the book's disagree on.
 struct GsiDisagreement {

@@ -1,6 +1,7 @@
 // Leica GSI files read into field books: the word reader, the set-ups of each method, the field
 // book every fixture gives (every cell as text), the instrument check, and bad input refused with
 // its line and word. The fixtures in tests/data/gsi are written by hand from the format's facts.
+#include <QBuffer>
 #include <QFile>
 #include <QTest>
 
@@ -64,6 +65,8 @@ class TestGsiImport : public QObject {
 
     void badInput_data();
     void badInput();
+    void readInPieces_data();
+    void readInPieces();
     void fileProblems();
 };
 
@@ -342,8 +345,12 @@ void TestGsiImport::badInput_data() {
         << 3 << u"110003+0000000A"_s << u"16 文字ではありません"_s;
     QTest::newRow("some other file") << QByteArray("Hello, this is a letter.\r\nNothing more.\r\n")
                                      << 1 << u"Hello"_s << u"GSI ファイルではありません"_s;
-    QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << 0 << QString()
-                            << u"GSI ファイルではありません"_s;
+    QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << 1 << QString()
+                            << u"GSI ファイルではありません（テキストではありません）"_s;
+    // Refused at the line of the NUL, wherever it falls in the pieces a file is read in.
+    QTest::newRow("NUL in a later line")
+        << start + back + QByteArray("1100\0", 5) + "3+0000000A 331.00+00001000 \r\n" + fore << 4
+        << QString() << u"テキストではありません"_s;
     QTest::newRow("empty") << QByteArray("\r\n  \r\n") << 0 << QString()
                            << u"ブロックがひとつもありません"_s;
 }
@@ -369,6 +376,49 @@ void TestGsiImport::badInput() {
     // A line that cannot be imported shows so in the list, with the same message.
     QVERIFY2(GsiLineListText(gsi).contains(u"読めません: "_s + message),
              qPrintable(GsiLineListText(gsi)));
+}
+
+void TestGsiImport::readInPieces_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    const auto file = [](const QString& name) {
+        QFile f(Fixture(name));
+        if (!f.open(QIODevice::ReadOnly))
+            qFatal("fixture %s missing", qPrintable(name));
+        return f.readAll();
+    };
+    for (const QString& name : {u"bf-gsi8.gsi"_s, u"bffb-gsi16.gsi"_s, u"abffb-gsi8.gsi"_s,
+                                u"two-lines.gsi"_s, u"feet-gsi8.gsi"_s})
+        QTest::newRow(qPrintable(name)) << file(name);
+    QByteArray two = file(u"two-lines.gsi"_s);
+    QTest::newRow("LF line ends") << QByteArray(two).replace("\r\n", "\n");
+    QTest::newRow("lone CR line ends") << QByteArray(two).replace("\r\n", "\r");
+    QTest::newRow("no line end at the end") << two.chopped(2);
+    QTest::newRow("blank lines") << QByteArray(two).replace("\r\n", "\r\n\r\n  \r\n");
+    QTest::newRow("cut short") << two.left(two.size() - 40);
+    QTest::newRow("NUL at the end") << two + QByteArray(1, '\0');
+    QTest::newRow("one long line") << QByteArray(5000, 'x');
+}
+
+void TestGsiImport::readInPieces() {
+    // A file is read a piece at a time, each cut after a line end: wherever the cuts fall (a
+    // piece of one byte, of a word and a half, of several lines), the lines, the field books
+    // and the refusals are those of the whole file read at once.
+    QFETCH(QByteArray, bytes);
+    const GsiFile whole = ReadGsi(bytes);
+    for (const qsizetype piece : {1, 7, 24, 36, 100, 1 << 20}) {
+        QBuffer device(&bytes);
+        QVERIFY(device.open(QIODevice::ReadOnly));
+        const GsiFile pieces = ReadGsiDevice(device, piece);
+        QCOMPARE(pieces.Ok(), whole.Ok());
+        QCOMPARE(pieces.problem.Message(), whole.problem.Message());
+        QCOMPARE(GsiLineListText(pieces), GsiLineListText(whole));
+        for (const GsiLevelLine& line : whole.lines) {
+            const GsiImport a = ImportGsiLine(whole, line.number, std::nullopt);
+            const GsiImport b = ImportGsiLine(pieces, line.number, std::nullopt);
+            QCOMPARE(RowTexts(b.rows), RowTexts(a.rows));
+            QCOMPARE(GsiImportReportText(b, u"f"_s), GsiImportReportText(a, u"f"_s));
+        }
+    }
 }
 
 void TestGsiImport::fileProblems() {

@@ -2,6 +2,7 @@
 // hanging or growing without bound, the reader keeps its promises: words lie on their lines at
 // their width, a refusal names its reason, and a line imports either as a whole field book whose
 // heights follow from its own readings or not at all.
+#include <QBuffer>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -62,5 +63,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(!GsiImportReportText(import, QStringLiteral("f")).isEmpty(), "a report");
     }
     Check(file.lines.empty() || !GsiLineListText(file).isEmpty(), "a list of lines");
+
+    // A file is read a piece at a time, each cut after a line end: wherever the cuts fall, it
+    // reads as the whole bytes do.
+    QByteArray copy = bytes.toByteArray();
+    QBuffer device(&copy);
+    device.open(QIODevice::ReadOnly);
+    const qsizetype piece = 1 + (size > 0 ? data[0] % 64 : 0);
+    const GsiFile pieces = ReadGsiDevice(device, piece);
+    Check(pieces.Ok() == file.Ok(), "pieces: the same verdict");
+    Check(pieces.problem.Message() == file.problem.Message(), "pieces: the same refusal");
+    Check(GsiLineListText(pieces) == GsiLineListText(file), "pieces: the same lines");
+    for (const GsiLevelLine& line : file.lines) {
+        const GsiImport a = ImportGsiLine(file, line.number, start);
+        const GsiImport b = ImportGsiLine(pieces, line.number, start);
+        Check(a.ok == b.ok && a.rows.Rows() == b.rows.Rows(), "pieces: the same book");
+        for (qsizetype row = 0; row < a.rows.Rows(); ++row)
+            for (int col = 0; col < 5; ++col)
+                Check(a.rows.Cell(row, col) == b.rows.Cell(row, col), "pieces: the same cells");
+        Check(GsiImportReportText(a, QStringLiteral("f")) ==
+                  GsiImportReportText(b, QStringLiteral("f")),
+              "pieces: the same report");
+    }
     return 0;
 }
