@@ -662,6 +662,251 @@ GsiFile ReadGsiFile(const QString& path, qsizetype pieceBytes) {
     return file;
 }
 
+namespace {
+
+// A line's field book and its check against the instrument, as BuildRows works them out.
+struct GsiRows {
+    CellTable rows{5};
+    std::vector<GsiDisagreement> disagreements;
+    qsizetype heightsCompared = 0;
+    qsizetype stationDifferencesCompared = 0;
+    QStringList notes;
+};
+
+// The figures of a line as exact decimals: always exact, never too large (a result out of range
+// is marked, and shown so).
+struct DecimalFigures {
+    using Figure = Decimal;
+    static constexpr bool ok = true;
+
+    Figure Start(const Decimal& gh) const { return gh; }
+    Figure Reading(const GsiValueWord& w) const { return w.Value(); }
+    Figure Mean(const GsiValueWord& a, const GsiValueWord& b) const { return MeanOf(a, b); }
+    Figure Add(const Figure& a, const Figure& b) const { return a + b; }
+    Figure Sub(const Figure& a, const Figure& b) const { return a - b; }
+    Decimal ToDecimal(const Figure& f) const { return f; }
+    int Write(char16_t* out, const Figure& f, int decimals) const {
+        return f.WriteText(out, decimals);
+    }
+    // Whether the book's figure and the instrument's part by more than two of its last digit.
+    bool Beyond(const Figure& difference, const GsiValueWord& instrument) const {
+        return difference.Abs().Compare(Decimal::FromScaled(2, instrument.decimals)) > 0;
+    }
+};
+
+// The figures of a line as whole numbers of its finest unit (10^-scale), in 64 bits: a reading in
+// 0.01 mm, the mean of two such with one more decimal, and sums along the line. ok turns false,
+// for good, at the first figure that would not fit, and the line is then worked out again in
+// DecimalFigures.
+struct FixedFigures {
+    using Figure = qint64;
+    static constexpr int kMaxScale = 12;
+    int scale = 0;
+    mutable bool ok = true;
+
+    FixedFigures(const GsiLevelLine& line, const Decimal& gh) {
+        // One decimal more than the finest reading where a set-up is read twice, so that the
+        // mean of two is a whole number too.
+        bool twice = false;
+        for (const GsiSetup& s : line.setups) twice = twice || s.ReadTwice();
+        scale = std::max(line.decimals + (twice ? 1 : 0), gh.Scale());
+        ok = !gh.Overflowed() && scale <= kMaxScale;
+    }
+
+    static qint64 Pow10(int n) {
+        qint64 p = 1;
+        while (n-- > 0) p *= 10;
+        return p;
+    }
+    Figure Scaled(qint64 units, int decimals) const {
+        qint64 v = 0;
+        if (decimals > scale || __builtin_mul_overflow(units, Pow10(scale - decimals), &v))
+            ok = false;
+        return v;
+    }
+    Figure Start(const Decimal& gh) const {
+        // Through its text, which holds every digit of it.
+        char16_t text[Decimal::kMaxTextChars];
+        const int n = gh.WriteText(text, scale);
+        qint64 v = 0;
+        bool negative = false;
+        int digits = 0;
+        for (int i = 0; i < n && ok; ++i) {
+            if (text[i] == u'-') {
+                negative = true;
+            } else if (text[i] != u'.') {
+                if (++digits > 18)
+                    ok = false;
+                v = v * 10 + (text[i] - u'0');
+            }
+        }
+        return negative ? -v : v;
+    }
+    Figure Reading(const GsiValueWord& w) const { return Scaled(w.units, w.decimals); }
+    Figure Mean(const GsiValueWord& a, const GsiValueWord& b) const {
+        if (!b.Present())
+            return Reading(a);
+        // Both are whole tens of the unit (scale is finer than either), so the half is exact.
+        return Add(Reading(a), Reading(b)) / 2;
+    }
+    Figure Add(Figure a, Figure b) const {
+        Figure r = 0;
+        if (__builtin_add_overflow(a, b, &r))
+            ok = false;
+        return r;
+    }
+    Figure Sub(Figure a, Figure b) const {
+        Figure r = 0;
+        if (__builtin_sub_overflow(a, b, &r))
+            ok = false;
+        return r;
+    }
+    Decimal ToDecimal(Figure f) const { return Decimal::FromScaled(f, scale); }
+    int Write(char16_t* out, Figure f, int decimals) const {
+        return Decimal::FromScaled(f, scale).WriteText(out, decimals);
+    }
+    bool Beyond(Figure difference, const GsiValueWord& instrument) const {
+        const qint64 allowed = 2 * Pow10(scale - instrument.decimals);
+        return difference > allowed || difference < -allowed;
+    }
+};
+
+// The field book of a line from its start height gh, in the figures F works in: the benchmark
+// row, then for each set-up its intermediate sights and its foresight point, which carries the
+// next set-up's backsight; the instrument's heights and station differences compared on the
+// way. False when F could not hold a figure (nothing in out is then of use).
+template <class F>
+bool BuildRows(const GsiLevelLine& line, const F& figures, const Decimal& startGh, GsiRows* out) {
+    if (!figures.ok)
+        return false;
+    *out = GsiRows();
+    GsiRows& r = *out;
+    const int d = line.decimals;
+    using Figure = typename F::Figure;
+
+    const auto check = [&](GsiDisagreement::What what, QLatin1StringView point, const Figure& book,
+                           const GsiValueWord& instrument) {
+        // The instrument rounds its own means: two of its last digit are no disagreement.
+        const Figure difference = figures.Sub(book, figures.Reading(instrument));
+        if (!figures.Beyond(difference, instrument))
+            return;
+        r.disagreements.push_back({what, point.toString(), instrument.line,
+                                   figures.ToDecimal(book).ToText(d),
+                                   instrument.Value().ToText(instrument.decimals),
+                                   Signed(figures.ToDecimal(difference), instrument.decimals)});
+    };
+
+    // Every cell written straight into one text, as CellTable takes a reader's packed cells: a
+    // book of a hundred thousand set-ups is then a few allocations, not a string a cell.
+    const size_t setups = line.setups.size();
+    const qsizetype rowCount = static_cast<qsizetype>(setups + line.intermediates.size()) + 2;
+    QString text;
+    std::vector<qsizetype> ends;
+    ends.reserve(static_cast<size_t>(rowCount) * 5);
+    qsizetype used = 0;
+    char16_t* cells = nullptr;
+    const auto room = [&](qsizetype n) {
+        if (used + n <= text.size())
+            return;
+        text.resize(std::max(used + n, text.isEmpty() ? rowCount * 48 + 64 : text.size() * 2));
+        cells = reinterpret_cast<char16_t*>(text.data());
+    };
+    const auto empty = [&] { ends.push_back(used); };
+    const auto name = [&](QLatin1StringView n) {
+        room(n.size());
+        for (const char c : n) cells[used++] = static_cast<uchar>(c);
+        ends.push_back(used);
+    };
+    const auto figure = [&](const Figure& value) {
+        room(Decimal::kMaxTextChars);
+        used += figures.Write(cells + used, value, d);
+        ends.push_back(used);
+    };
+    for (const char16_t* title : {u"", u"BS", u"IH", u"FS", u"GH"}) {
+        const QStringView t(title);
+        room(t.size());
+        std::copy(t.utf16(), t.utf16() + t.size(), cells + used);
+        used += t.size();
+        ends.push_back(used);
+    }
+    Figure gh = figures.Start(startGh);
+    Figure differenceSum{};
+    Figure nextBs = figures.Mean(line.setups[0].b1, line.setups[0].b2);
+    for (size_t k = 0; k < setups; ++k) {
+        const GsiSetup& s = line.setups[k];
+        const Figure bs = nextBs;
+        const Figure ih = figures.Add(gh, bs);
+        if (k == 0) {
+            name(line.startPoint);
+            figure(bs);
+            figure(ih);
+            empty();
+            figure(gh);
+        }
+        for (qsizetype i = s.firstIntermediate; i < s.endIntermediate; ++i) {
+            const GsiIntermediate& side = line.intermediates[static_cast<size_t>(i)];
+            const Figure reading = figures.Reading(side.reading);
+            const Figure sideGh = figures.Sub(ih, reading);
+            name(side.point);
+            empty();
+            empty();
+            figure(reading);
+            figure(sideGh);
+            if (side.instrumentHeight.Present()) {
+                ++r.heightsCompared;
+                check(GsiDisagreement::What::Height, side.point, sideGh, side.instrumentHeight);
+            }
+        }
+        const Figure fs = figures.Mean(s.f1, s.f2);
+        const Figure foreGh = figures.Sub(ih, fs);
+        name(s.forePoint);
+        if (k + 1 < setups) {
+            const GsiSetup& next = line.setups[k + 1];
+            nextBs = figures.Mean(next.b1, next.b2);
+            figure(nextBs);
+            figure(figures.Add(foreGh, nextBs));
+        } else {
+            empty();
+            empty();
+        }
+        figure(fs);
+        figure(foreGh);
+        if (s.instrumentHeight.Present()) {
+            ++r.heightsCompared;
+            check(GsiDisagreement::What::Height, s.forePoint, foreGh, s.instrumentHeight);
+        }
+        // The station difference of a set-up read twice: how far its two height differences
+        // part, (B1 − F1) − (B2 − F2), and their running sum along the line.
+        if (s.ReadTwice()) {
+            const Figure difference =
+                figures.Sub(figures.Sub(figures.Reading(s.b1), figures.Reading(s.f1)),
+                            figures.Sub(figures.Reading(s.b2), figures.Reading(s.f2)));
+            differenceSum = figures.Add(differenceSum, difference);
+            if (s.stationDifference.Present()) {
+                ++r.stationDifferencesCompared;
+                check(GsiDisagreement::What::StationDifference, s.forePoint, difference,
+                      s.stationDifference);
+            }
+            if (s.stationDifferenceSum.Present()) {
+                ++r.stationDifferencesCompared;
+                check(GsiDisagreement::What::StationDifferenceSum, s.forePoint, differenceSum,
+                      s.stationDifferenceSum);
+            }
+        } else if (s.stationDifference.Present() || s.stationDifferenceSum.Present()) {
+            r.notes << QStringLiteral("%1 行目: 一度だけ読んだ器械点の観測差は照合していません。")
+                           .arg(s.stationDifference.Present() ? s.stationDifference.line
+                                                              : s.stationDifferenceSum.line);
+        }
+        gh = foreGh;
+    }
+    if (!figures.ok)
+        return false;
+    r.rows = CellTable(5, std::move(text), std::move(ends));
+    return true;
+}
+
+}  // namespace
+
 GsiImport ImportGsiLine(const GsiFile& file, int number, const std::optional<Decimal>& startGh) {
     GsiImport r;
     r.lineNumber = number;
@@ -718,119 +963,17 @@ GsiImport ImportGsiLine(const GsiFile& file, int number, const std::optional<Dec
     r.notes = line.notes;
     r.startGh = gh.ToText(d);
 
-    const auto check = [&r](GsiDisagreement::What what, QLatin1StringView point,
-                            const Decimal& book, const GsiValueWord& instrument, int bookDecimals) {
-        // The instrument rounds its own means: two of its last digit are no disagreement.
-        const Decimal allowed = Decimal::FromInteger(2).Shifted(-instrument.decimals);
-        const Decimal difference = book - instrument.Value();
-        if (difference.Abs().Compare(allowed) <= 0)
-            return;
-        r.disagreements.push_back({what, point.toString(), instrument.line,
-                                   book.ToText(bookDecimals),
-                                   instrument.Value().ToText(instrument.decimals),
-                                   Signed(difference, instrument.decimals)});
-    };
-
-    // Every cell written straight into one text, as CellTable takes a reader's packed cells: a
-    // book of a hundred thousand set-ups is then a few allocations, not a string a cell.
-    const size_t setups = line.setups.size();
-    const qsizetype rowCount = static_cast<qsizetype>(setups + line.intermediates.size()) + 2;
-    QString text;
-    std::vector<qsizetype> ends;
-    ends.reserve(static_cast<size_t>(rowCount) * 5);
-    qsizetype used = 0;
-    char16_t* out = nullptr;
-    const auto room = [&](qsizetype n) {
-        if (used + n <= text.size())
-            return;
-        text.resize(std::max(used + n, text.isEmpty() ? rowCount * 48 + 64 : text.size() * 2));
-        out = reinterpret_cast<char16_t*>(text.data());
-    };
-    const auto empty = [&] { ends.push_back(used); };
-    const auto name = [&](QLatin1StringView n) {
-        room(n.size());
-        for (const char c : n) out[used++] = static_cast<uchar>(c);
-        ends.push_back(used);
-    };
-    const auto figure = [&](const Decimal& value) {
-        room(Decimal::kMaxTextChars);
-        used += value.WriteText(out + used, d);
-        ends.push_back(used);
-    };
-    for (const char16_t* title : {u"", u"BS", u"IH", u"FS", u"GH"}) {
-        const QStringView t(title);
-        room(t.size());
-        std::copy(t.utf16(), t.utf16() + t.size(), out + used);
-        used += t.size();
-        ends.push_back(used);
-    }
-    Decimal differenceSum;
-    for (size_t k = 0; k < setups; ++k) {
-        const GsiSetup& s = line.setups[k];
-        const Decimal bs = s.Backsight();
-        const Decimal ih = gh + bs;
-        if (k == 0) {
-            name(line.startPoint);
-            figure(bs);
-            figure(ih);
-            empty();
-            figure(gh);
-        }
-        for (qsizetype i = s.firstIntermediate; i < s.endIntermediate; ++i) {
-            const GsiIntermediate& side = line.intermediates[static_cast<size_t>(i)];
-            const Decimal reading = side.reading.Value();
-            const Decimal sideGh = ih - reading;
-            name(side.point);
-            empty();
-            empty();
-            figure(reading);
-            figure(sideGh);
-            if (side.instrumentHeight.Present()) {
-                ++r.heightsCompared;
-                check(GsiDisagreement::What::Height, side.point, sideGh, side.instrumentHeight, d);
-            }
-        }
-        const Decimal fs = s.Foresight();
-        const Decimal foreGh = ih - fs;
-        name(s.forePoint);
-        if (k + 1 < setups) {
-            const Decimal nextBs = line.setups[k + 1].Backsight();
-            figure(nextBs);
-            figure(foreGh + nextBs);
-        } else {
-            empty();
-            empty();
-        }
-        figure(fs);
-        figure(foreGh);
-        if (s.instrumentHeight.Present()) {
-            ++r.heightsCompared;
-            check(GsiDisagreement::What::Height, s.forePoint, foreGh, s.instrumentHeight, d);
-        }
-        // The station difference of a set-up read twice: how far its two height differences
-        // part, (B1 − F1) − (B2 − F2), and their running sum along the line.
-        if (s.ReadTwice()) {
-            const Decimal difference =
-                (s.b1.Value() - s.f1.Value()) - (s.b2.Value() - s.f2.Value());
-            differenceSum += difference;
-            if (s.stationDifference.Present()) {
-                ++r.stationDifferencesCompared;
-                check(GsiDisagreement::What::StationDifference, s.forePoint, difference,
-                      s.stationDifference, d);
-            }
-            if (s.stationDifferenceSum.Present()) {
-                ++r.stationDifferencesCompared;
-                check(GsiDisagreement::What::StationDifferenceSum, s.forePoint, differenceSum,
-                      s.stationDifferenceSum, d);
-            }
-        } else if (s.stationDifference.Present() || s.stationDifferenceSum.Present()) {
-            r.notes << QStringLiteral("%1 行目: 一度だけ読んだ器械点の観測差は照合していません。")
-                           .arg(s.stationDifference.Present() ? s.stationDifference.line
-                                                              : s.stationDifferenceSum.line);
-        }
-        gh = foreGh;
-    }
-    r.rows = CellTable(5, std::move(text), std::move(ends));
+    // Whole numbers of one fine unit first, which is what a line of real readings always fits;
+    // the general exact decimals only where a figure would not (a start height given with many
+    // decimals, values of sixteen digits).
+    GsiRows rows;
+    if (!BuildRows(line, FixedFigures(line, gh), gh, &rows))
+        BuildRows(line, DecimalFigures(), gh, &rows);
+    r.rows = std::move(rows.rows);
+    r.disagreements = std::move(rows.disagreements);
+    r.heightsCompared = rows.heightsCompared;
+    r.stationDifferencesCompared = rows.stationDifferencesCompared;
+    r.notes += rows.notes;
     r.ok = true;
     return r;
 }

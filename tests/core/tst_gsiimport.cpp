@@ -288,6 +288,14 @@ void TestGsiImport::startHeightGivenOrRefused() {
     QCOMPARE(RowTexts(given.rows),
              (QStringList{u"B|0.700|21.700||21.000"_s, u"A|||1.701|19.999"_s}));
     QVERIFY(given.startGhGiven);
+    // A height given finer than the readings, or of more digits than a reading ever has, is
+    // carried exactly all the same.
+    QCOMPARE(RowTexts(ImportGsiLine(gsi, 2, Dec(u"21.00000000000001")).rows),
+             (QStringList{u"B|0.700|21.70000000000001||21.00000000000001"_s,
+                          u"A|||1.701|19.99900000000001"_s}));
+    QCOMPARE(RowTexts(ImportGsiLine(gsi, 2, Dec(u"12345678901234567890.5")).rows),
+             (QStringList{u"B|0.700|12345678901234567891.200||12345678901234567890.500"_s,
+                          u"A|||1.701|12345678901234567889.499"_s}));
     // Given where the file has one, the given height is taken and the report shows both.
     const GsiImport both = ImportGsiLine(gsi, 1, Dec(u"20.5"));
     QVERIFY(both.ok);
