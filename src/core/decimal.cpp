@@ -304,6 +304,54 @@ QString Decimal::ToText(int minDecimals) const {
     return QString(reinterpret_cast<const QChar*>(text), WriteText(text, minDecimals));
 }
 
+int Decimal::WriteScaled(char16_t* out, qint64 value, int scale, int minDecimals) {
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    // The usual case (a height of three decimals written with three, or of five with the mean of
+    // two readings' one more): right to left in 64 bits, the zeros beyond minDecimals dropped
+    // first.
+    const qint64 v = value;
+    quint64 u = v < 0 ? 0 - quint64(v) : quint64(v);
+    while (scale > minDecimals && u % 10 == 0) {
+        u /= 10;
+        --scale;
+    }
+    char16_t text[kMaxScale + 24];
+    char16_t* const end = text + std::size(text);
+    char16_t* q = end;
+    // Two digits a division: the chain of divisions is what a height's text costs.
+    const auto pair = [&q](unsigned n) {
+        *--q = static_cast<char16_t>(kPairs[2 * n + 1]);
+        *--q = static_cast<char16_t>(kPairs[2 * n]);
+    };
+    int decimals = scale;
+    for (; decimals >= 2; decimals -= 2) {
+        pair(static_cast<unsigned>(u % 100));
+        u /= 100;
+    }
+    if (decimals == 1) {
+        *--q = static_cast<char16_t>(u'0' + u % 10);
+        u /= 10;
+    }
+    if (scale > 0)
+        *--q = u'.';
+    while (u >= 100) {
+        pair(static_cast<unsigned>(u % 100));
+        u /= 100;
+    }
+    if (u >= 10)
+        pair(static_cast<unsigned>(u));
+    else
+        *--q = static_cast<char16_t>(u'0' + u);
+    if (v < 0)
+        *--q = u'-';
+    const int length = static_cast<int>(end - q);
+    for (int i = 0; i < length; ++i) out[i] = q[i];
+    return length;
+}
+
 int Decimal::WriteText(char16_t* out, int minDecimals) const {
     if (Overflowed()) {
         const QStringView word = u"(桁あふれ)";
@@ -348,50 +396,8 @@ int Decimal::WriteText(char16_t* out, int minDecimals) const {
         *p++ = static_cast<char16_t>(kPairs[2 * (mm % 100) + 1]);
         return static_cast<int>(p - out);
     }
-    if (scale_ >= minDecimals && value_ <= kMax64 && value_ >= -kMax64) {
-        // The usual case (a height of three decimals written with three, or of five with the
-        // mean of two readings' one more): right to left in 64 bits, the zeros beyond
-        // minDecimals dropped first.
-        const qint64 v = static_cast<qint64>(value_);
-        quint64 u = v < 0 ? quint64(-v) : quint64(v);
-        int scale = scale_;
-        while (scale > minDecimals && u % 10 == 0) {
-            u /= 10;
-            --scale;
-        }
-        char16_t text[kMaxScale + 24];
-        char16_t* const end = text + std::size(text);
-        char16_t* q = end;
-        // Two digits a division: the chain of divisions is what a height's text costs.
-        const auto pair = [&q](unsigned n) {
-            *--q = static_cast<char16_t>(kPairs[2 * n + 1]);
-            *--q = static_cast<char16_t>(kPairs[2 * n]);
-        };
-        int decimals = scale;
-        for (; decimals >= 2; decimals -= 2) {
-            pair(static_cast<unsigned>(u % 100));
-            u /= 100;
-        }
-        if (decimals == 1) {
-            *--q = static_cast<char16_t>(u'0' + u % 10);
-            u /= 10;
-        }
-        if (scale > 0)
-            *--q = u'.';
-        while (u >= 100) {
-            pair(static_cast<unsigned>(u % 100));
-            u /= 100;
-        }
-        if (u >= 10)
-            pair(static_cast<unsigned>(u));
-        else
-            *--q = static_cast<char16_t>(u'0' + u);
-        if (v < 0)
-            *--q = u'-';
-        const int length = static_cast<int>(end - q);
-        for (int i = 0; i < length; ++i) out[i] = q[i];
-        return length;
-    }
+    if (scale_ >= minDecimals && value_ <= kMax64 && value_ >= -kMax64)
+        return WriteScaled(out, static_cast<qint64>(value_), scale_, minDecimals);
     // Digits of the magnitude, least significant first; a negative value is taken digit by
     // digit so the most negative one needs no negation. Values of 18 digits or fewer (every
     // reading) are taken in 64 bits, which divides many times faster.

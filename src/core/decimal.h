@@ -116,6 +116,9 @@ class Decimal {
     // For a table of many cells, where a string apiece would cost more than the arithmetic.
     static constexpr int kMaxTextChars = 96;
     int WriteText(char16_t* out, int minDecimals = 3) const;
+    // The same for value × 10^−scale (0 ≤ minDecimals ≤ scale ≤ kMaxScale, |value| of at most 18
+    // digits), without a Decimal: a table's figures kept as whole numbers of one unit.
+    static int WriteScaled(char16_t* out, qint64 value, int scale, int minDecimals);
     double ToDouble() const;
 
   private:

@@ -269,20 +269,21 @@ class LineReader {
     }
 
     static bool Complete(const GsiSetup& s, bool readTwice) {
-        return s.b1.Present() && s.f1.Present() && s.b2.Present() == s.f2.Present() &&
-               (!readTwice || s.b2.Present());
+        using S = GsiSetup;
+        return s.Has(S::kB1) && s.Has(S::kF1) && s.Has(S::kB2) == s.Has(S::kF2) &&
+               (!readTwice || s.Has(S::kB2));
     }
 
     static QString Missing(const GsiSetup& s, bool readTwice) {
         QStringList missing;
-        if (!s.b1.Present())
+        if (!s.Has(GsiSetup::kB1))
             missing << SlotName(gsi::kBacksight1);
-        if (!s.f1.Present())
+        if (!s.Has(GsiSetup::kF1))
             missing << SlotName(gsi::kForesight1);
         const bool twice = readTwice || s.ReadTwice();
-        if (twice && !s.b2.Present())
+        if (twice && !s.Has(GsiSetup::kB2))
             missing << SlotName(gsi::kBacksight2);
-        if (twice && !s.f2.Present())
+        if (twice && !s.Has(GsiSetup::kF2))
             missing << SlotName(gsi::kForesight2);
         return missing.join(QStringLiteral("、"));
     }
@@ -304,12 +305,12 @@ class LineReader {
             KeepReadingWord(word);
             return true;
         }
-        GsiValueWord GsiSetup::*slot = word.index == gsi::kBacksight1   ? &GsiSetup::b1
-                                       : word.index == gsi::kForesight1 ? &GsiSetup::f1
-                                       : word.index == gsi::kBacksight2 ? &GsiSetup::b2
-                                                                        : &GsiSetup::f2;
+        const GsiSetup::Slot slot = word.index == gsi::kBacksight1   ? GsiSetup::kB1
+                                    : word.index == gsi::kForesight1 ? GsiSetup::kF1
+                                    : word.index == gsi::kBacksight2 ? GsiSetup::kB2
+                                                                     : GsiSetup::kF2;
         const bool readTwice = readTwice_;
-        if (!s || (s->*slot).Present()) {
+        if (!s || s->Has(slot)) {
             if (s && !Complete(*s, readTwice)) {
                 Refuse(&word, line,
                        QStringLiteral("%1 行目からの器械点に%2がないまま、次の器械点の読み取りに"
@@ -332,7 +333,8 @@ class LineReader {
                 static_cast<int>(line_->intermediates.size());
             open_ = true;
         }
-        s->*slot = v;
+        s->Set(slot, v);
+        line_->decimals = std::max(line_->decimals, v.decimals);
         s->lastLine = static_cast<int>(line);
         KeepReadingWord(word);
         ++line_->readings;
@@ -409,13 +411,13 @@ class LineReader {
         GsiSetup* s = open_ ? &line_->setups.back() : nullptr;
         if (difference.Present()) {
             if (s)
-                s->stationDifference = difference;
+                SetInstrument(GsiInstrumentFigure::What::StationDifference, difference);
             else
                 Skip(gsi::kStationDifference, false, block.line);
         }
         if (differenceSum.Present()) {
             if (s)
-                s->stationDifferenceSum = differenceSum;
+                SetInstrument(GsiInstrumentFigure::What::StationDifferenceSum, differenceSum);
             else
                 Skip(gsi::kStationDifferenceSum, false, block.line);
         }
@@ -433,12 +435,26 @@ class LineReader {
             line_->startHeight = height;
         } else if (!back && !intermediate && !s->forePoint.isNull() &&
                    SameName(point, s->forePoint)) {
-            s->instrumentHeight = height;
+            SetInstrument(GsiInstrumentFigure::What::Height, height);
         } else if (intermediate && !fore) {
             line_->intermediates.back().instrumentHeight = height;
         } else {
             Skip(gsi::kHeight, false, block.line);
         }
+    }
+
+    // The instrument's figure of the open set-up; a second of the same kind takes the place of
+    // the first.
+    void SetInstrument(GsiInstrumentFigure::What what, const GsiValueWord& value) {
+        const int setup = static_cast<int>(line_->setups.size()) - 1;
+        auto& figures = line_->instrument;
+        for (auto it = figures.rbegin(); it != figures.rend() && it->setup == setup; ++it) {
+            if (it->what == what) {
+                it->value = value;
+                return;
+            }
+        }
+        figures.push_back({setup, what, value});
     }
 
     void CloseLine() {
@@ -464,28 +480,23 @@ class LineReader {
         }
         if (!line.setups.empty())
             line.startPoint = line.setups.front().backPoint;
-        for (size_t k = 1; k < line.setups.size(); ++k) {
-            const GsiSetup& s = line.setups[k];
-            if (!SameName(s.backPoint, line.setups[k - 1].forePoint))
+        const GsiSetup* previous = nullptr;
+        for (const GsiSetup& s : line.setups) {
+            if (previous && !SameName(s.backPoint, previous->forePoint))
                 line.notes << QStringLiteral(
                                   "%1 行目: 後視の点「%2」が前の器械点の前視の点「%3」と"
                                   "違います。")
                                   .arg(s.firstLine)
-                                  .arg(s.backPoint.toString(),
-                                       line.setups[k - 1].forePoint.toString());
+                                  .arg(s.backPoint.toString(), previous->forePoint.toString());
+            previous = &s;
         }
-        int decimals = 3;
+        // The set-ups' readings were taken into the line's decimals as they came.
+        int decimals = line.decimals;
         const auto finer = [&decimals](const GsiValueWord& v) {
             if (v.Present())
                 decimals = std::max(decimals, v.decimals);
         };
         finer(line.startHeight);
-        for (const GsiSetup& s : line.setups) {
-            finer(s.b1);
-            finer(s.f1);
-            finer(s.b2);
-            finer(s.f2);
-        }
         for (const GsiIntermediate& i : line.intermediates) finer(i.reading);
         line.decimals = decimals;
     }
@@ -515,11 +526,11 @@ QString UnitName(bool feet) {
 }  // namespace
 
 Decimal GsiSetup::Backsight() const {
-    return MeanOf(b1, b2);
+    return MeanOf(b1(), b2());
 }
 
 Decimal GsiSetup::Foresight() const {
-    return MeanOf(f1, f2);
+    return MeanOf(f1(), f2());
 }
 
 Decimal GsiLevelLine::HeightDifference() const {
@@ -710,6 +721,11 @@ struct FixedFigures {
         bool twice = false;
         for (const GsiSetup& s : line.setups) twice = twice || s.ReadTwice();
         scale = std::max(line.decimals + (twice ? 1 : 0), gh.Scale());
+        // The instrument's figures are compared in the same unit, so it is as fine as theirs.
+        for (const GsiInstrumentFigure& f : line.instrument)
+            scale = std::max(scale, f.value.decimals);
+        for (const GsiIntermediate& i : line.intermediates)
+            scale = std::max(scale, i.instrumentHeight.decimals);
         ok = !gh.Overflowed() && scale <= kMaxScale;
     }
 
@@ -763,7 +779,7 @@ struct FixedFigures {
     }
     Decimal ToDecimal(Figure f) const { return Decimal::FromScaled(f, scale); }
     int Write(char16_t* out, Figure f, int decimals) const {
-        return Decimal::FromScaled(f, scale).WriteText(out, decimals);
+        return Decimal::WriteScaled(out, f, scale, decimals);
     }
     bool Beyond(Figure difference, const GsiValueWord& instrument) const {
         const qint64 allowed = 2 * Pow10(scale - instrument.decimals);
@@ -831,9 +847,11 @@ bool BuildRows(const GsiLevelLine& line, const F& figures, const Decimal& startG
     }
     Figure gh = figures.Start(startGh);
     Figure differenceSum{};
-    Figure nextBs = figures.Mean(line.setups[0].b1, line.setups[0].b2);
-    for (size_t k = 0; k < setups; ++k) {
-        const GsiSetup& s = line.setups[k];
+    Figure nextBs = figures.Mean(line.setups.front().b1(), line.setups.front().b2());
+    auto instrument = line.instrument.begin();
+    auto setup = line.setups.begin();
+    for (size_t k = 0; k < setups; ++k, ++setup) {
+        const GsiSetup& s = *setup;
         const Figure bs = nextBs;
         const Figure ih = figures.Add(gh, bs);
         if (k == 0) {
@@ -857,12 +875,23 @@ bool BuildRows(const GsiLevelLine& line, const F& figures, const Decimal& startG
                 check(GsiDisagreement::What::Height, side.point, sideGh, side.instrumentHeight);
             }
         }
-        const Figure fs = figures.Mean(s.f1, s.f2);
+        // The instrument's figures of this set-up, by kind.
+        const GsiValueWord* height = nullptr;
+        const GsiValueWord* stationDifference = nullptr;
+        const GsiValueWord* stationDifferenceSum = nullptr;
+        for (; instrument != line.instrument.end() && instrument->setup == int(k); ++instrument) {
+            using What = GsiInstrumentFigure::What;
+            (instrument->what == What::Height              ? height
+             : instrument->what == What::StationDifference ? stationDifference
+                                                           : stationDifferenceSum) =
+                &instrument->value;
+        }
+        const Figure fs = figures.Mean(s.f1(), s.f2());
         const Figure foreGh = figures.Sub(ih, fs);
         name(s.forePoint);
         if (k + 1 < setups) {
-            const GsiSetup& next = line.setups[k + 1];
-            nextBs = figures.Mean(next.b1, next.b2);
+            const GsiSetup& next = *std::next(setup);
+            nextBs = figures.Mean(next.b1(), next.b2());
             figure(nextBs);
             figure(figures.Add(foreGh, nextBs));
         } else {
@@ -871,31 +900,31 @@ bool BuildRows(const GsiLevelLine& line, const F& figures, const Decimal& startG
         }
         figure(fs);
         figure(foreGh);
-        if (s.instrumentHeight.Present()) {
+        if (height) {
             ++r.heightsCompared;
-            check(GsiDisagreement::What::Height, s.forePoint, foreGh, s.instrumentHeight);
+            check(GsiDisagreement::What::Height, s.forePoint, foreGh, *height);
         }
         // The station difference of a set-up read twice: how far its two height differences
         // part, (B1 − F1) − (B2 − F2), and their running sum along the line.
         if (s.ReadTwice()) {
             const Figure difference =
-                figures.Sub(figures.Sub(figures.Reading(s.b1), figures.Reading(s.f1)),
-                            figures.Sub(figures.Reading(s.b2), figures.Reading(s.f2)));
+                figures.Sub(figures.Sub(figures.Reading(s.b1()), figures.Reading(s.f1())),
+                            figures.Sub(figures.Reading(s.b2()), figures.Reading(s.f2())));
             differenceSum = figures.Add(differenceSum, difference);
-            if (s.stationDifference.Present()) {
+            if (stationDifference) {
                 ++r.stationDifferencesCompared;
                 check(GsiDisagreement::What::StationDifference, s.forePoint, difference,
-                      s.stationDifference);
+                      *stationDifference);
             }
-            if (s.stationDifferenceSum.Present()) {
+            if (stationDifferenceSum) {
                 ++r.stationDifferencesCompared;
                 check(GsiDisagreement::What::StationDifferenceSum, s.forePoint, differenceSum,
-                      s.stationDifferenceSum);
+                      *stationDifferenceSum);
             }
-        } else if (s.stationDifference.Present() || s.stationDifferenceSum.Present()) {
+        } else if (stationDifference || stationDifferenceSum) {
             r.notes << QStringLiteral("%1 行目: 一度だけ読んだ器械点の観測差は照合していません。")
-                           .arg(s.stationDifference.Present() ? s.stationDifference.line
-                                                              : s.stationDifferenceSum.line);
+                           .arg(stationDifference ? stationDifference->line
+                                                  : stationDifferenceSum->line);
         }
         gh = foreGh;
     }

@@ -17,6 +17,7 @@
 #include <QIODevice>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -61,22 +62,48 @@ struct GsiIntermediate {
     GsiValueWord instrumentHeight;  // 83 on its block
 };
 
+// A set-up's readings, kept small: a line of a hundred thousand set-ups is held whole before its
+// book is made.
 struct GsiSetup {
+    enum Slot { kB1, kF1, kB2, kF2 };
     QLatin1StringView backPoint;
     QLatin1StringView forePoint;
-    GsiValueWord b1, f1, b2, f2;
-    GsiValueWord instrumentHeight;      // 83 of the foresight point
-    GsiValueWord stationDifference;     // 571
-    GsiValueWord stationDifferenceSum;  // 572
-    int firstIntermediate = 0;          // into GsiLevelLine::intermediates
+    qint64 units[4] = {};  // by slot, in the unit of the reading's word
+    qint8 decimals[4] = {};
+    quint8 present = 0;         // a bit a slot
+    int firstIntermediate = 0;  // into GsiLevelLine::intermediates
     int endIntermediate = 0;
     int firstLine = 0;
     int lastLine = 0;
 
-    bool ReadTwice() const { return b2.Present() || f2.Present(); }
+    bool Has(Slot slot) const { return (present >> slot) & 1; }
+    // A slot's reading; its line is the set-up's first (0 where the slot was not read).
+    GsiValueWord Reading(Slot slot) const {
+        return {units[slot], decimals[slot], Has(slot) ? firstLine : 0};
+    }
+    void Set(Slot slot, const GsiValueWord& v) {
+        units[slot] = v.units;
+        decimals[slot] = static_cast<qint8>(v.decimals);
+        present = static_cast<quint8>(present | (1u << slot));
+    }
+    GsiValueWord b1() const { return Reading(kB1); }
+    GsiValueWord f1() const { return Reading(kF1); }
+    GsiValueWord b2() const { return Reading(kB2); }
+    GsiValueWord f2() const { return Reading(kF2); }
+
+    bool ReadTwice() const { return Has(kB2) || Has(kF2); }
     // The reading the book takes: one reading, or the exact mean of two.
     Decimal Backsight() const;
     Decimal Foresight() const;
+};
+
+// The instrument's own figure for a set-up: the height of its foresight point (83), its station
+// difference (571) or their running sum (572). One of each kind a set-up at most.
+struct GsiInstrumentFigure {
+    enum class What { Height, StationDifference, StationDifferenceSum };
+    int setup = 0;  // into GsiLevelLine::setups
+    What what = What::Height;
+    GsiValueWord value;
 };
 
 // Words or blocks left out of a line, by word index.
@@ -92,9 +119,10 @@ struct GsiLevelLine {
     QString method;  // as the 41 word gives it; empty when the file has no 41 before it
     qsizetype fileLine = 0;
     QLatin1StringView startPoint;
-    GsiValueWord startHeight;  // 83 on the start point
-    std::vector<GsiSetup> setups;
+    GsiValueWord startHeight;     // 83 on the start point
+    std::deque<GsiSetup> setups;  // grows without moving what it holds
     std::vector<GsiIntermediate> intermediates;
+    std::vector<GsiInstrumentFigure> instrument;  // in the order of their set-ups
     std::vector<GsiSkipped> skipped;
     QStringList notes;  // things worth a look that do not stop the import
     bool feet = false;
@@ -129,7 +157,7 @@ GsiFile ReadGsiDevice(QIODevice& device, qsizetype pieceBytes = kGsiPieceBytes);
 
 // A point that the instrument's figure and the book's disagree on.
 struct GsiDisagreement {
-    enum class What { Height, StationDifference, StationDifferenceSum };
+    using What = GsiInstrumentFigure::What;
     What what = What::Height;
     QString point;
     qsizetype line = 0;  // of the instrument's word
