@@ -318,9 +318,20 @@ int Decimal::WriteScaled(char16_t* out, qint64 value, int scale, int minDecimals
         u /= 10;
         --scale;
     }
-    char16_t text[kMaxScale + 24];
-    char16_t* const end = text + std::size(text);
-    char16_t* q = end;
+    // The length first, so that every character is written where it stays (a copy of a few
+    // characters a figure costs more than its digits).
+    static constexpr auto kPow10 = [] {
+        std::array<quint64, 20> p{};
+        p[0] = 1;
+        for (size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+        return p;
+    }();
+    int digits = 1;
+    while (digits < static_cast<int>(kPow10.size()) && u >= kPow10[static_cast<size_t>(digits)])
+        ++digits;
+    const int wholeDigits = std::max(1, digits - scale);
+    const int length = (v < 0 ? 1 : 0) + wholeDigits + (scale > 0 ? scale + 1 : 0);
+    char16_t* q = out + length;
     // Two digits a division: the chain of divisions is what a height's text costs.
     const auto pair = [&q](unsigned n) {
         *--q = static_cast<char16_t>(kPairs[2 * n + 1]);
@@ -347,8 +358,6 @@ int Decimal::WriteScaled(char16_t* out, qint64 value, int scale, int minDecimals
         *--q = static_cast<char16_t>(u'0' + u);
     if (v < 0)
         *--q = u'-';
-    const int length = static_cast<int>(end - q);
-    for (int i = 0; i < length; ++i) out[i] = q[i];
     return length;
 }
 

@@ -335,6 +335,7 @@ class LineReader {
         }
         s->Set(slot, v);
         line_->decimals = std::max(line_->decimals, v.decimals);
+        line_->readTwice = line_->readTwice || slot == GsiSetup::kB2 || slot == GsiSetup::kF2;
         s->lastLine = static_cast<int>(line);
         KeepReadingWord(word);
         ++line_->readings;
@@ -540,9 +541,18 @@ Decimal GsiLevelLine::HeightDifference() const {
 }
 
 QLatin1StringView GsiNames::Keep(QLatin1StringView name) {
+    // A point name is a few characters: compared in place, without a call to memcmp.
+    const auto same = [&name](QLatin1StringView kept) {
+        if (kept.size() != name.size() || kept.isNull())
+            return false;
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            if (kept.data()[i] != name.data()[i])
+                return false;
+        }
+        return true;
+    };
     for (const QLatin1StringView& kept : recent_) {
-        if (kept.size() == name.size() && !kept.isNull() &&
-            std::memcmp(kept.data(), name.data(), static_cast<size_t>(name.size())) == 0)
+        if (same(kept))
             return kept;
     }
     if (name.isNull())
@@ -718,9 +728,7 @@ struct FixedFigures {
     FixedFigures(const GsiLevelLine& line, const Decimal& gh) {
         // One decimal more than the finest reading where a set-up is read twice, so that the
         // mean of two is a whole number too.
-        bool twice = false;
-        for (const GsiSetup& s : line.setups) twice = twice || s.ReadTwice();
-        scale = std::max(line.decimals + (twice ? 1 : 0), gh.Scale());
+        scale = std::max(line.decimals + (line.readTwice ? 1 : 0), gh.Scale());
         // The instrument's figures are compared in the same unit, so it is as fine as theirs.
         for (const GsiInstrumentFigure& f : line.instrument)
             scale = std::max(scale, f.value.decimals);

@@ -126,7 +126,8 @@ struct GsiLevelLine {
     std::vector<GsiSkipped> skipped;
     QStringList notes;  // things worth a look that do not stop the import
     bool feet = false;
-    int decimals = 3;  // the finest resolution of the words used
+    int decimals = 3;        // the finest resolution of the words used
+    bool readTwice = false;  // a set-up of the line is read twice
     qsizetype readings = 0;
     GsiProblem problem;  // the line cannot be imported
 
