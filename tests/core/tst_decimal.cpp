@@ -24,6 +24,8 @@ class TestDecimal : public QObject {
     void arithmeticIsExactAndNeverWraps();
     void roundsHalvesAwayFromZero_data();
     void roundsHalvesAwayFromZero();
+    void textOfWholeNumbersOfAUnit_data();
+    void textOfWholeNumbersOfAUnit();
 };
 
 void TestDecimal::parsesExactly_data() {
@@ -220,3 +222,36 @@ void TestDecimal::roundsHalvesAwayFromZero() {
 
 QTEST_APPLESS_MAIN(TestDecimal)
 #include "tst_decimal.moc"
+
+void TestDecimal::textOfWholeNumbersOfAUnit_data() {
+    QTest::addColumn<qint64>("value");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<int>("minDecimals");
+    QTest::addColumn<QString>("text");
+    // A figure kept as a whole number of its unit (10^-scale) reads as the Decimal of the same
+    // value: at least minDecimals decimals, the zeros beyond them dropped, no "-0".
+    QTest::newRow("mean of two readings") << qint64(13869095) << 6 << 5 << u"13.869095"_s;
+    QTest::newRow("its zero dropped") << qint64(1101000) << 6 << 5 << u"1.10100"_s;
+    QTest::newRow("all zeros dropped") << qint64(-5000000) << 6 << 3 << u"-5.000"_s;
+    QTest::newRow("below one") << qint64(-45) << 5 << 5 << u"-0.00045"_s;
+    QTest::newRow("zero") << qint64(0) << 4 << 3 << u"0.000"_s;
+    QTest::newRow("whole units") << qint64(-12) << 0 << 0 << u"-12"_s;
+    QTest::newRow("eighteen digits")
+        << qint64(999999999999999999) << 3 << 3 << u"999999999999999.999"_s;
+    QTest::newRow("finer than the value")
+        << qint64(7) << 25 << 3 << u"0.0000000000000000000000007"_s;
+    QTest::newRow("most negative")
+        << std::numeric_limits<qint64>::min() << 2 << 2 << u"-92233720368547758.08"_s;
+}
+
+void TestDecimal::textOfWholeNumbersOfAUnit() {
+    QFETCH(qint64, value);
+    QFETCH(int, scale);
+    QFETCH(int, minDecimals);
+    QFETCH(QString, text);
+    char16_t out[Decimal::kMaxTextChars];
+    const int n = Decimal::WriteScaled(out, value, scale, minDecimals);
+    QCOMPARE(QString::fromUtf16(out, n), text);
+    if (value > std::numeric_limits<qint64>::min())
+        QCOMPARE(Decimal::FromScaled(value, scale).ToText(minDecimals), text);
+}
