@@ -14,11 +14,16 @@
 //   floor        the least work that gives the same text: the bytes read, decoded with the
 //                program's decoder and split into lines (as views, copying nothing)
 //   floor_iconv  the same, decoded by one whole-buffer iconv call
+//   gsi          a GSI file imported: ReadGsiFile and ImportGsiLine of its first line (the
+//                baseline is "read" on the level database file of the same book)
 // Every mode first builds the main screen and the viewer (empty) and does its own work once on
 // WARMUP_FILE, a small file: code and converters are loaded, while the allocator's large blocks
 // stay as fresh as in a program that has opened nothing yet. Prints one line on stdout:
 //   records nanoseconds minor-faults [nanoseconds minor-faults]
 // the second pair for "open" only: the same up to the viewer painted.
+//   bench_open --write-gsi FOLDER
+// writes the GSI files of the import figures there (rich.gsi, lean.gsi and tiny.gsi, the
+// warm-up) with the level database files of their books (rich.ldb, lean.ldb).
 #include <iconv.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -32,7 +37,9 @@
 #include "benchbooks.h"
 #include "core/cp932.h"
 #include "core/fieldbook.h"
+#include "core/gsiimport.h"
 #include "core/ldbfile.h"
+#include "gsifiles.h"
 #include "screens/form.h"
 #include "screens/program.h"
 #include "ui/progresswindow.h"
@@ -101,9 +108,8 @@ qsizetype Open(Program& program, QWidget* mainScreen, const QString& path, Mark&
     LdbOpenResult result;
     {
         ProgressWindow progress(mainScreen, QStringLiteral("読み込んでいます…"));
-        result = OpenLevelDatabase(path, [&progress](qsizetype read, qsizetype total) {
-            return progress.Update(read, total);
-        });
+        result = progress.Run(
+            [&path](const WorkProgress& report) { return OpenLevelDatabase(path, report); });
     }
     program.ViewerBook().TakeRows(std::move(result.cells));
     done = Now();
@@ -116,6 +122,12 @@ qsizetype Read(const QString& path, Mark& done) {
     const LdbOpenResult result = OpenLevelDatabase(path);
     done = Now();
     return result.status == LdbOpenStatus::Opened ? result.Records() : -1;
+}
+
+qsizetype ImportGsi(const QString& path, Mark& done) {
+    const GsiImport import = ImportGsiLine(ReadGsiFile(path), 1, std::nullopt);
+    done = Now();
+    return import.ok ? import.rows.Rows() : -1;
 }
 
 template <class Decoder>
@@ -136,8 +148,23 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 3 && args[1] == QStringLiteral("--write-gsi")) {
+        const QString folder = args[2] + u'/';
+        for (const bench::GsiKind kind : {bench::GsiKind::Rich, bench::GsiKind::Lean}) {
+            const QString name = folder + QString::fromLatin1(bench::GsiKindName(kind));
+            std::printf("%s %lld\n", bench::GsiKindName(kind),
+                        static_cast<long long>(bench::WriteGsiFiles(
+                            kind, name + QStringLiteral(".gsi"), name + QStringLiteral(".ldb"))));
+        }
+        bench::WriteGsiFiles(bench::GsiKind::Lean, folder + QStringLiteral("tiny.gsi"),
+                             folder + QStringLiteral("tiny-gsi.ldb"), 2);
+        return 0;
+    }
     if (args.size() != 4) {
-        std::fprintf(stderr, "usage: %s open|read|floor|floor_iconv FILE WARMUP_FILE\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s open|read|floor|floor_iconv|gsi FILE WARMUP_FILE\n"
+                     "       %s --write-gsi FOLDER\n",
+                     argv[0], argv[0]);
         return 2;
     }
     const QString mode = args[1];
@@ -158,6 +185,8 @@ int main(int argc, char* argv[]) {
             return Floor(path, decodeCp932, done);
         if (mode == QStringLiteral("floor_iconv"))
             return Floor(path, DecodeWithIconv, done);
+        if (mode == QStringLiteral("gsi"))
+            return ImportGsi(path, done);
         return -1;
     };
 

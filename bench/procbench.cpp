@@ -207,6 +207,25 @@ int main(int argc, char* argv[]) {
         ok = ok &&
              Run({VIEWER_MEMORY, "--write-book", bookFile(rows), std::to_string(rows)}, false).ok;
     const std::string tiny = bookFile(2);
+    // The GSI files of the import figures and the level database files of their books.
+    const Outcome gsiFiles = Run({OPEN_BENCH, "--write-gsi", folder}, false);
+    ok = ok && gsiFiles.ok;
+    std::map<std::string, long long> gsiRows;  // by kind, the header included
+    {
+        char kind[16];
+        long long rows = 0;
+        const char* p = gsiFiles.text.c_str();
+        int used = 0;
+        while (std::sscanf(p, "%15s %lld%n", kind, &rows, &used) == 2) {
+            gsiRows[kind] = rows;
+            p += used;
+        }
+    }
+    const auto gsiFile = [&folder](const std::string& name) {
+        return std::string(folder) + "/" + name;
+    };
+    const char* const kGsiKinds[] = {"rich", "lean"};
+    ok = ok && gsiRows.size() == 2;
 
     const std::vector<std::string> bare = {BARE_WINDOW};
     const std::vector<std::string> text = {BARE_WINDOW, "--text"};
@@ -250,9 +269,21 @@ int main(int argc, char* argv[]) {
             }
         }
         ok = ok && RunOpen("open", bookFile(100), tiny, 100, opened["open/100"]);
+        // A GSI file imported, in turns with opening the level database file of its book.
+        for (const char* kind : kGsiKinds) {
+            const long long rows = gsiRows[kind];
+            ok = ok &&
+                 RunOpen("gsi", gsiFile(std::string(kind) + ".gsi"), gsiFile("tiny.gsi"), rows,
+                         opened[std::string("gsi/") + kind]) &&
+                 RunOpen("read", gsiFile(std::string(kind) + ".ldb"), gsiFile("tiny-gsi.ldb"), rows,
+                         opened[std::string("gsi-ldb/") + kind]);
+        }
     }
 
     for (long long rows : kSizes) std::remove(bookFile(rows).c_str());
+    for (const char* name :
+         {"rich.gsi", "rich.ldb", "lean.gsi", "lean.ldb", "tiny.gsi", "tiny-gsi.ldb"})
+        std::remove(gsiFile(name).c_str());
     std::remove(logPath.c_str());
     rmdir(folder);
     if (!ok) {
@@ -298,6 +329,13 @@ int main(int argc, char* argv[]) {
               open.PaintedSeconds() / f, 0, FaultsOf(open.PaintedFaults(), floor->Faults()));
         Ratio("  OpenLevelDatabase alone", Ms(read.Seconds()), Ms(f), read.Seconds() / f, 0,
               FaultsOf(read.Faults(), floor->Faults()));
+    }
+    for (const char* kind : kGsiKinds) {
+        const OpenFigure& gsi = opened[std::string("gsi/") + kind];
+        const OpenFigure& ldb = opened[std::string("gsi-ldb/") + kind];
+        Ratio(std::string("Import 100000 GSI set-ups (") + kind + ") vs its .ldb",
+              Ms(gsi.Seconds()), Ms(ldb.Seconds()), gsi.Seconds() / ldb.Seconds(), 2.0,
+              FaultsOf(gsi.Faults(), ldb.Faults()));
     }
     const OpenFigure& small = opened["open/100"];
     Line("Open 100 rows, painted (the repaint's share)", Ms(small.PaintedSeconds()), "-", "-", "",

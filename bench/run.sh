@@ -42,7 +42,7 @@ echo "== Export to CSV and .xlsx (in process, $reps repetitions, medians) =="
 "$build/bench/bench_export" --benchmark_repetitions="$reps" \
   --benchmark_report_aggregates_only=true || status=1
 echo
-echo "== Import a GSI file beside opening a level database file (in process, $reps repetitions, medians) =="
+echo "== Import a GSI file beside opening a level database file, in one loop (for reference; the budget is procbench's) =="
 "$build/bench/bench_gsi" --benchmark_repetitions="$reps" \
   --benchmark_report_aggregates_only=true || status=1
 if [ $status -eq 0 ]; then
