@@ -177,6 +177,7 @@ class LineReader {
         pendingPoint_ = {};
         readTwice_ = false;
         lastReadingLength_ = 0;
+        lastLine_ = 0;
     }
 
     void Refuse(const GsiWord* word, qsizetype line, const QString& reason) {
@@ -299,8 +300,8 @@ class LineReader {
                 return false;
             }
             line_->intermediates.push_back({point, v, {}});
-            s->endIntermediate = static_cast<int>(line_->intermediates.size());
-            s->lastLine = static_cast<int>(line);
+            ++s->intermediates;
+            lastLine_ = static_cast<int>(line);
             ++line_->readings;
             KeepReadingWord(word);
             return true;
@@ -329,20 +330,19 @@ class LineReader {
             line_->setups.emplace_back();
             s = &line_->setups.back();
             s->firstLine = static_cast<int>(line);
-            s->firstIntermediate = s->endIntermediate =
-                static_cast<int>(line_->intermediates.size());
             open_ = true;
         }
         s->Set(slot, v);
         line_->decimals = std::max(line_->decimals, v.decimals);
         line_->readTwice = line_->readTwice || slot == GsiSetup::kB2 || slot == GsiSetup::kF2;
-        s->lastLine = static_cast<int>(line);
+        lastLine_ = static_cast<int>(line);
         KeepReadingWord(word);
         ++line_->readings;
         const bool back = word.index == gsi::kBacksight1 || word.index == gsi::kBacksight2;
-        QLatin1StringView& named = back ? s->backPoint : s->forePoint;
+        GsiNameRef& namedRef = back ? s->back : s->fore;
+        const QLatin1StringView named = namedRef.View();
         if (named.isNull()) {
-            named = point;
+            namedRef = GsiNameRef(point);
         } else if (!SameName(named, point)) {
             line_->notes << QStringLiteral(
                                 "%1 行目: %2 の点名「%3」が同じ器械点の「%4」と違います。")
@@ -351,7 +351,7 @@ class LineReader {
         }
         // A height given before the line's first backsight belongs to its start point.
         if (back && line_->setups.size() == 1 && pendingStart_.Present()) {
-            if (SameName(pendingPoint_, s->backPoint)) {
+            if (SameName(pendingPoint_, s->backPoint())) {
                 line_->startHeight = pendingStart_;
             } else {
                 Skip(gsi::kHeight, false, pendingStart_.line);
@@ -359,7 +359,7 @@ class LineReader {
                                     "%1 行目: 点「%2」の標高は路線の開始点「%3」のものでは"
                                     "ないため使いませんでした。")
                                     .arg(pendingStart_.line)
-                                    .arg(pendingPoint_.toString(), s->backPoint.toString());
+                                    .arg(pendingPoint_.toString(), s->backPoint().toString());
             }
             pendingStart_ = {};
         }
@@ -431,11 +431,11 @@ class LineReader {
                 pendingStart_ = height;
                 pendingPoint_ = point;
             }
-        } else if (back && line_->setups.size() == 1 && SameName(point, s->backPoint) &&
+        } else if (back && line_->setups.size() == 1 && SameName(point, s->backPoint()) &&
                    !line_->startHeight.Present()) {
             line_->startHeight = height;
-        } else if (!back && !intermediate && !s->forePoint.isNull() &&
-                   SameName(point, s->forePoint)) {
+        } else if (!back && !intermediate && !s->forePoint().isNull() &&
+                   SameName(point, s->forePoint())) {
             SetInstrument(GsiInstrumentFigure::What::Height, height);
         } else if (intermediate && !fore) {
             line_->intermediates.back().instrumentHeight = height;
@@ -468,7 +468,7 @@ class LineReader {
         const bool readTwice = IsReadTwiceMethod(line.method);
         if (!line.setups.empty() && !Complete(line.setups.back(), readTwice)) {
             const GsiSetup& s = line.setups.back();
-            line.problem = {s.lastLine, QString::fromLatin1(lastReading_, lastReadingLength_),
+            line.problem = {lastLine_, QString::fromLatin1(lastReading_, lastReadingLength_),
                             QStringLiteral("%1 行目からの器械点に%2がないまま路線が終わっています"
                                            "（路線が途中で切れています）。")
                                 .arg(s.firstLine)
@@ -480,15 +480,15 @@ class LineReader {
             line.startPoint = pendingPoint_;
         }
         if (!line.setups.empty())
-            line.startPoint = line.setups.front().backPoint;
+            line.startPoint = line.setups.front().backPoint();
         const GsiSetup* previous = nullptr;
         for (const GsiSetup& s : line.setups) {
-            if (previous && !SameName(s.backPoint, previous->forePoint))
+            if (previous && !SameName(s.backPoint(), previous->forePoint()))
                 line.notes << QStringLiteral(
                                   "%1 行目: 後視の点「%2」が前の器械点の前視の点「%3」と"
                                   "違います。")
                                   .arg(s.firstLine)
-                                  .arg(s.backPoint.toString(), previous->forePoint.toString());
+                                  .arg(s.backPoint().toString(), previous->forePoint().toString());
             previous = &s;
         }
         // The set-ups' readings were taken into the line's decimals as they came.
@@ -513,6 +513,7 @@ class LineReader {
     QLatin1StringView pendingPoint_;
     char lastReading_[24] = {};
     int lastReadingLength_ = 0;
+    int lastLine_ = 0;  // of the last reading of the line
 };
 
 QString Signed(const Decimal& value, int decimals) {
@@ -557,15 +558,17 @@ QLatin1StringView GsiNames::Keep(QLatin1StringView name) {
     }
     if (name.isNull())
         return name;
-    if (used_ + name.size() > kBlockBytes) {
-        blocks_.emplace_back(new char[static_cast<size_t>(std::max(kBlockBytes, name.size()))]);
+    const qsizetype size = std::min<qsizetype>(name.size(), 255);
+    if (used_ + 1 + size > kBlockBytes) {
+        blocks_.emplace_back(new char[static_cast<size_t>(kBlockBytes)]);
         used_ = 0;
     }
     char* at = blocks_.back().get() + used_;
-    if (!name.isEmpty())
-        std::memcpy(at, name.data(), static_cast<size_t>(name.size()));
-    used_ += name.size();
-    const QLatin1StringView kept(at, name.size());
+    at[0] = static_cast<char>(static_cast<uchar>(size));
+    if (size > 0)
+        std::memcpy(at + 1, name.data(), static_cast<size_t>(size));
+    used_ += 1 + size;
+    const QLatin1StringView kept(at + 1, size);
     recent_[1] = recent_[0];
     recent_[0] = kept;
     return kept;
@@ -857,6 +860,7 @@ bool BuildRows(const GsiLevelLine& line, const F& figures, const Decimal& startG
     Figure differenceSum{};
     Figure nextBs = figures.Mean(line.setups.front().b1(), line.setups.front().b2());
     auto instrument = line.instrument.begin();
+    auto intermediate = line.intermediates.begin();
     auto setup = line.setups.begin();
     for (size_t k = 0; k < setups; ++k, ++setup) {
         const GsiSetup& s = *setup;
@@ -869,8 +873,8 @@ bool BuildRows(const GsiLevelLine& line, const F& figures, const Decimal& startG
             empty();
             figure(gh);
         }
-        for (qsizetype i = s.firstIntermediate; i < s.endIntermediate; ++i) {
-            const GsiIntermediate& side = line.intermediates[static_cast<size_t>(i)];
+        for (int i = 0; i < s.intermediates; ++i) {
+            const GsiIntermediate& side = *intermediate++;
             const Figure reading = figures.Reading(side.reading);
             const Figure sideGh = figures.Sub(ih, reading);
             name(side.point);
@@ -896,7 +900,8 @@ bool BuildRows(const GsiLevelLine& line, const F& figures, const Decimal& startG
         }
         const Figure fs = figures.Mean(s.f1(), s.f2());
         const Figure foreGh = figures.Sub(ih, fs);
-        name(s.forePoint);
+        const QLatin1StringView forePoint = s.forePoint();
+        name(forePoint);
         if (k + 1 < setups) {
             const GsiSetup& next = *std::next(setup);
             nextBs = figures.Mean(next.b1(), next.b2());
@@ -910,7 +915,7 @@ bool BuildRows(const GsiLevelLine& line, const F& figures, const Decimal& startG
         figure(foreGh);
         if (height) {
             ++r.heightsCompared;
-            check(GsiDisagreement::What::Height, s.forePoint, foreGh, *height);
+            check(GsiDisagreement::What::Height, forePoint, foreGh, *height);
         }
         // The station difference of a set-up read twice: how far its two height differences
         // part, (B1 − F1) − (B2 − F2), and their running sum along the line.
@@ -921,12 +926,12 @@ bool BuildRows(const GsiLevelLine& line, const F& figures, const Decimal& startG
             differenceSum = figures.Add(differenceSum, difference);
             if (stationDifference) {
                 ++r.stationDifferencesCompared;
-                check(GsiDisagreement::What::StationDifference, s.forePoint, difference,
+                check(GsiDisagreement::What::StationDifference, forePoint, difference,
                       *stationDifference);
             }
             if (stationDifferenceSum) {
                 ++r.stationDifferencesCompared;
-                check(GsiDisagreement::What::StationDifferenceSum, s.forePoint, differenceSum,
+                check(GsiDisagreement::What::StationDifferenceSum, forePoint, differenceSum,
                       *stationDifferenceSum);
             }
         } else if (stationDifference || stationDifferenceSum) {

@@ -31,7 +31,7 @@ namespace kovanta {
 inline constexpr qsizetype kGsiMaxFileBytes = 256 * 1024 * 1024;
 
 // A file is read through a buffer of this many bytes (and the longest line it holds).
-inline constexpr qsizetype kGsiPieceBytes = 1024 * 1024;
+inline constexpr qsizetype kGsiPieceBytes = 256 * 1024;
 
 struct GsiValueWord {
     qint64 units = 0;  // the whole number the word holds, in its unit
@@ -46,6 +46,8 @@ struct GsiValueWord {
 // valid however the file that holds them is moved or copied. Names are Latin-1, as the file.
 class GsiNames {
   public:
+    // A name of at most 255 characters (a GSI word holds 16), kept with its length in the byte
+    // before it (see GsiNameRef).
     QLatin1StringView Keep(QLatin1StringView name);
 
   private:
@@ -53,6 +55,21 @@ class GsiNames {
     std::vector<std::shared_ptr<char[]>> blocks_;
     qsizetype used_ = kBlockBytes;  // in the last block
     QLatin1StringView recent_[2];   // a set-up names its two points over and over
+};
+
+// A name kept by GsiNames in 8 bytes: where its characters start; its length is in the byte
+// before them.
+class GsiNameRef {
+  public:
+    GsiNameRef() = default;
+    // kept must come from GsiNames::Keep (or be null).
+    explicit GsiNameRef(QLatin1StringView kept) : at_(kept.isNull() ? nullptr : kept.data()) {}
+    QLatin1StringView View() const {
+        return at_ ? QLatin1StringView(at_, static_cast<uchar>(at_[-1])) : QLatin1StringView();
+    }
+
+  private:
+    const char* at_ = nullptr;
 };
 
 // Point names are views into the file's names (GsiFile::names).
@@ -66,16 +83,16 @@ struct GsiIntermediate {
 // book is made.
 struct GsiSetup {
     enum Slot { kB1, kF1, kB2, kF2 };
-    QLatin1StringView backPoint;
-    QLatin1StringView forePoint;
+    GsiNameRef back;
+    GsiNameRef fore;
     qint64 units[4] = {};  // by slot, in the unit of the reading's word
     qint8 decimals[4] = {};
-    quint8 present = 0;         // a bit a slot
-    int firstIntermediate = 0;  // into GsiLevelLine::intermediates
-    int endIntermediate = 0;
+    quint8 present = 0;     // a bit a slot
+    int intermediates = 0;  // how many of GsiLevelLine::intermediates are its, after those before
     int firstLine = 0;
-    int lastLine = 0;
 
+    QLatin1StringView backPoint() const { return back.View(); }
+    QLatin1StringView forePoint() const { return fore.View(); }
     bool Has(Slot slot) const { return (present >> slot) & 1; }
     // A slot's reading; its line is the set-up's first (0 where the slot was not read).
     GsiValueWord Reading(Slot slot) const {
@@ -132,7 +149,7 @@ struct GsiLevelLine {
     GsiProblem problem;  // the line cannot be imported
 
     QLatin1StringView EndPoint() const {
-        return setups.empty() ? startPoint : setups.back().forePoint;
+        return setups.empty() ? startPoint : setups.back().forePoint();
     }
     // Σ(BS − FS): the end point's height over the start point's, from the readings.
     Decimal HeightDifference() const;
