@@ -291,6 +291,13 @@ class LineReader {
 
     bool Reading(const GsiWord& word, QLatin1StringView point, const GsiValueWord& v,
                  qsizetype line) {
+        // A staff reading is metres; one of more than 2^31 of its unit (21 km in 0.01 mm) is a
+        // damaged word, and a set-up keeps its readings in 32 bits.
+        if (v.units > GsiSetup::kMaxUnits || v.units < -GsiSetup::kMaxUnits) {
+            Refuse(&word, line,
+                   QStringLiteral("読み取りの値が大きすぎます（標尺の読みではありません）。"));
+            return false;
+        }
         GsiSetup* s = open_ ? &line_->setups.back() : nullptr;
         if (word.index == gsi::kIntermediate) {
             if (!s) {

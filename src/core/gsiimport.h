@@ -85,7 +85,10 @@ struct GsiSetup {
     enum Slot { kB1, kF1, kB2, kF2 };
     GsiNameRef back;
     GsiNameRef fore;
-    qint64 units[4] = {};  // by slot, in the unit of the reading's word
+    // The largest reading a set-up holds, in its unit; a larger one is refused as no staff
+    // reading.
+    static constexpr qint64 kMaxUnits = 2147483647;
+    qint32 units[4] = {};  // by slot, in the unit of the reading's word
     qint8 decimals[4] = {};
     quint8 present = 0;     // a bit a slot
     int intermediates = 0;  // how many of GsiLevelLine::intermediates are its, after those before
@@ -99,7 +102,7 @@ struct GsiSetup {
         return {units[slot], decimals[slot], Has(slot) ? firstLine : 0};
     }
     void Set(Slot slot, const GsiValueWord& v) {
-        units[slot] = v.units;
+        units[slot] = static_cast<qint32>(v.units);
         decimals[slot] = static_cast<qint8>(v.decimals);
         present = static_cast<quint8>(present | (1u << slot));
     }

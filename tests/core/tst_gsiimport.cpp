@@ -340,6 +340,12 @@ void TestGsiImport::badInput_data() {
         << W8("410001", "BFFB") + "\r\n" + W8("110002", "A") + W8("83..10", "100") + "\r\n" + back +
                fore
         << 4 << u"332.00+00000500"_s << u"後視 B2、前視 F2がないまま路線が終わっています"_s;
+    // GSI-16 holds sixteen digits; a staff reading beyond 2^31 of its unit (21 km) is no reading.
+    QTest::newRow("reading beyond any staff")
+        << QByteArray(
+               "*410001+00000000000000BF \r\n"
+               "*110002+000000000000000A 331.08+0000002147483648 \r\n")
+        << 2 << u"331.08+0000002147483648"_s << u"読み取りの値が大きすぎます"_s;
     QTest::newRow("GSI-8 and GSI-16 mixed")
         << start + "*110003+000000000000000A 331.00+0000000000001000 \r\n"
         << 3 << u"*110003+000000000000000A"_s << u"GSI-8 と GSI-16"_s;
