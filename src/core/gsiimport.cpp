@@ -184,6 +184,24 @@ class LineReader {
         line_->problem = {line, word ? GsiWordText(bytes_, *word) : QString(), reason};
     }
 
+    // The point a block names, kept once. A set-up names its two points over and over: a word
+    // whose data are the very bytes of one of the last two takes its name without reading them.
+    QLatin1StringView PointOf(const GsiWord& word) {
+        const char* data = bytes_.data() + word.data;
+        quint64 key[2] = {0, 0};
+        std::memcpy(&key[0], data, 8);
+        if (word.dataLength == 16)
+            std::memcpy(&key[1], data + 8, 8);
+        for (const RecentName& r : recentNames_) {
+            if (r.length == word.dataLength && r.key[0] == key[0] && r.key[1] == key[1])
+                return r.kept;
+        }
+        const QLatin1StringView kept = file_.names.Keep(GsiPointName(Data(word)));
+        recentNames_[1] = recentNames_[0];
+        recentNames_[0] = {{key[0], key[1]}, word.dataLength, kept};
+        return kept;
+    }
+
     // Keeps the reading word as written, for the message of a line cut short after it (the
     // piece it came in is gone by the end of the line).
     void KeepReadingWord(const GsiWord& word) {
@@ -379,7 +397,7 @@ class LineReader {
             Skip(first.index, true, block.line);
             return;
         }
-        const QLatin1StringView point = file_.names.Keep(GsiPointName(Data(first)));
+        const QLatin1StringView point = PointOf(first);
         GsiValueWord height, difference, differenceSum;
         bool back = false;
         bool fore = false;
@@ -518,6 +536,12 @@ class LineReader {
     bool readTwice_ = false;  // the line's method reads every set-up twice
     GsiValueWord pendingStart_;
     QLatin1StringView pendingPoint_;
+    struct RecentName {
+        quint64 key[2] = {0, 0};  // the word's data as they stand
+        int length = 0;           // 8 or 16; 0: none yet
+        QLatin1StringView kept;
+    };
+    RecentName recentNames_[2];
     char lastReading_[24] = {};
     int lastReadingLength_ = 0;
     int lastLine_ = 0;  // of the last reading of the line
