@@ -1038,7 +1038,7 @@ GsiImport ImportGsiLine(const GsiFile& file, int number, const std::optional<Dec
 
     // Whole numbers of one fine unit first, which is what a line of real readings always fits;
     // the general exact decimals only where a figure would not (a start height given with many
-    // decimals, values of sixteen digits).
+    // decimals, an instrument's height of sixteen digits).
     GsiRows rows;
     if (!BuildRows(line, FixedFigures(line, gh), gh, &rows))
         BuildRows(line, DecimalFigures(), gh, &rows);
