@@ -1043,6 +1043,7 @@ GsiImport ImportGsiLine(const GsiFile& file, int number, const std::optional<Dec
     if (!BuildRows(line, FixedFigures(line, gh), gh, &rows))
         BuildRows(line, DecimalFigures(), gh, &rows);
     r.rows = std::move(rows.rows);
+    r.bookRows = r.rows.Rows() - 1;
     r.disagreements = std::move(rows.disagreements);
     r.heightsCompared = rows.heightsCompared;
     r.stationDifferencesCompared = rows.stationDifferencesCompared;
@@ -1085,7 +1086,7 @@ QString GsiImportReportText(const GsiImport& import, const QString& fileName) {
     t += QStringLiteral("器械点 %1、読み取り %2、行 %3\n")
              .arg(import.setups)
              .arg(import.readings)
-             .arg(import.rows.Rows() - 1);
+             .arg(import.bookRows);
     if (import.feet)
         t += QStringLiteral("単位: フィート（ファイルのまま。メートルには換算していません）\n");
     else

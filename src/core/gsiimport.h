@@ -192,6 +192,7 @@ struct GsiImport {
     GsiProblem problem;
     bool needsStartGh = false;  // refused only for want of the start point's height
     CellTable rows{5};          // the header ("", "BS", "IH", "FS", "GH") and one row a reading
+    qsizetype bookRows = 0;     // the rows after the header (kept when rows are moved away)
     int lineNumber = 0;
     QString method;
     QString startPoint;

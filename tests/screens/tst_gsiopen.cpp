@@ -152,6 +152,9 @@ void GsiOpenTest::instrumentDisagreementIsShown() {
     QCOMPARE(s.dialogs.messages.size(), 1);
     QVERIFY2(s.dialogs.messages[0].contains(u"点 G  標高  帳簿 12.481435  器械 12.48147"_s),
              qPrintable(s.dialogs.messages[0]));
+    // The report counts the rows the viewer now holds (the header aside).
+    QVERIFY2(s.dialogs.messages[0].contains(u"器械点 2、読み取り 9、行 4"_s),
+             qPrintable(s.dialogs.messages[0]));
 }
 
 void GsiOpenTest::startedWithTheFile() {
