@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <iterator>
+#include <limits>
 
 namespace kovanta {
 
@@ -229,6 +230,17 @@ Decimal Decimal::operator*(const Decimal& other) const {
     if (r.scale_ > kMaxScale)
         return Overflow();
     return r;
+}
+
+bool Decimal::ToScaled(int scale, qint64* out) const {
+    if (Overflowed() || scale < scale_ || scale - scale_ > kMaxPow10)
+        return false;
+    Int128 v;
+    if (__builtin_mul_overflow(value_, kPow10[static_cast<size_t>(scale - scale_)], &v) ||
+        v > std::numeric_limits<qint64>::max() || v < std::numeric_limits<qint64>::min())
+        return false;
+    *out = static_cast<qint64>(v);
+    return true;
 }
 
 Decimal Decimal::Shifted(int places) const {

@@ -62,6 +62,9 @@ class Decimal {
     static Decimal FromDouble(double value);
 
     bool Overflowed() const { return scale_ < 0; }
+    // The value as a whole number of 10^−scale, when it is one and fits in 64 bits: the figure a
+    // table of one unit keeps (scale no finer than this number's own gives false).
+    bool ToScaled(int scale, qint64* out) const;
     int Scale() const { return scale_; }
     int Sign() const { return value_ > 0 ? 1 : (value_ < 0 ? -1 : 0); }
 
@@ -116,8 +119,8 @@ class Decimal {
     // For a table of many cells, where a string apiece would cost more than the arithmetic.
     static constexpr int kMaxTextChars = 96;
     int WriteText(char16_t* out, int minDecimals = 3) const;
-    // The same for value × 10^−scale (0 ≤ minDecimals ≤ scale ≤ kMaxScale, |value| of at most 18
-    // digits), without a Decimal: a table's figures kept as whole numbers of one unit.
+    // The same for value × 10^−scale (0 ≤ minDecimals ≤ scale ≤ kMaxScale, any 64-bit value),
+    // without a Decimal: a table's figures kept as whole numbers of one unit.
     static int WriteScaled(char16_t* out, qint64 value, int scale, int minDecimals);
     double ToDouble() const;
 

@@ -1,5 +1,6 @@
 #include "core/gsiformat.h"
 
+#include <QtEndian>
 #include <algorithm>
 #include <cstring>
 #if defined(__SSE2__)
@@ -31,16 +32,32 @@ const char* LineEnd(const char* begin, const char* end) {
     return end;
 }
 
+// Eight digit characters as their number, in a few operations on one 64-bit word; false unless
+// all eight are digits.
+bool EightDigits(const char* text, quint64* value) {
+    quint64 v;
+    std::memcpy(&v, text, 8);
+    if (((v & 0xF0F0F0F0F0F0F0F0) | (((v + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) !=
+        0x3333333333333333)
+        return false;
+#if Q_BYTE_ORDER == Q_BIG_ENDIAN
+    v = qbswap(v);  // the first character in the lowest byte
+#endif
+    v -= 0x3030303030303030;
+    v = v * 10 + (v >> 8);
+    v = (((v & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+         (((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+        32;
+    *value = v;
+    return true;
+}
+
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
-}
-
-bool IsBlank(QChar c) {
-    return c == u' ' || c == u'\t';
 }
 
 }  // namespace
@@ -222,25 +239,7 @@ GsiParsed ParseGsi(QByteArrayView bytes) {
     return r;
 }
 
-namespace {
-
-template <typename View>
-View PointName(View data, View zero) {
-    qsizetype i = 0;
-    bool isZero = false;
-    for (; i < data.size() && (QChar(data[i]) == u'0' || IsBlank(QChar(data[i]))); ++i)
-        isZero = isZero || QChar(data[i]) == u'0';
-    qsizetype end = data.size();
-    while (end > i && IsBlank(QChar(data[end - 1]))) --end;
-    if (i == end)
-        return isZero ? zero : View();
-    return data.mid(i, end - i);
-}
-
-}  // namespace
-
 QLatin1StringView GsiPointName(QLatin1StringView data) {
-    // As PointName, on the bytes themselves: every block of a file names its point.
     const char* p = data.data();
     qsizetype i = 0;
     const qsizetype size = data.size();
@@ -251,10 +250,6 @@ QLatin1StringView GsiPointName(QLatin1StringView data) {
     if (i == end)
         return isZero ? QLatin1StringView("0") : QLatin1StringView();
     return QLatin1StringView(p + i, end - i);
-}
-
-QStringView GsiPointName(QStringView data) {
-    return PointName(data, QStringView(u"0"));
 }
 
 std::optional<int> GsiUnitDecimals(QChar unit) {
@@ -284,6 +279,16 @@ bool GsiUnits(QByteArrayView bytes, const GsiWord& word, qint64* units, int* dec
         return false;
     }
     const char* data = bytes.data() + word.data;
+    // The usual word, every character a digit, eight at a time.
+    quint64 high = 0;
+    quint64 low = 0;
+    if (EightDigits(data + word.dataLength - 8, &low) &&
+        (word.dataLength == 8 || EightDigits(data, &high))) {
+        const qint64 value = static_cast<qint64>(high * 100000000 + low);
+        *units = word.negative ? -value : value;
+        *decimals = *d;
+        return true;
+    }
     int i = 0;
     while (i < word.dataLength && IsBlank(data[i])) ++i;
     if (i == word.dataLength) {

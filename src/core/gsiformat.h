@@ -133,7 +133,6 @@ GsiParsed ParseGsi(QByteArrayView bytes);
 
 // A point id: the data without its leading zeros and blanks ("0000000000000027" is 27, "000G"
 // is G); all zeros is "0".
-QStringView GsiPointName(QStringView data);
 QLatin1StringView GsiPointName(QLatin1StringView data);
 
 // Decimals in metres (or feet) of a value word's unit: 3 for mm and 1/1000 ft, 4 for 0.1 mm and

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QtEndian>
 #include <algorithm>
 #include <cstring>
 
@@ -214,12 +213,10 @@ class LineReader {
     bool Value(const GsiWord& word, qsizetype line, GsiValueWord* out) {
         qint64 units = 0;
         int decimals = 0;
-        if (!FastUnits(word, &units, &decimals)) {
-            QString reason;
-            if (!GsiUnits(bytes_, word, &units, &decimals, &reason)) {
-                Refuse(&word, line, reason);
-                return false;
-            }
+        QString reason;
+        if (!GsiUnits(bytes_, word, &units, &decimals, &reason)) {
+            Refuse(&word, line, reason);
+            return false;
         }
         const bool feet = GsiUnitIsFeet(word.unit);
         if (!unitKnown_) {
@@ -232,58 +229,6 @@ class LineReader {
         out->units = units;
         out->decimals = decimals;
         out->line = static_cast<int>(line);
-        return true;
-    }
-
-    // Eight digit characters as their number, in a few operations on one 64-bit word; false
-    // unless all eight are digits.
-    static bool EightDigits(const char* text, quint64* value) {
-        quint64 v;
-        std::memcpy(&v, text, 8);
-        if (((v & 0xF0F0F0F0F0F0F0F0) | (((v + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) !=
-            0x3333333333333333)
-            return false;
-#if Q_BYTE_ORDER == Q_BIG_ENDIAN
-        v = qbswap(v);  // the first character in the lowest byte
-#endif
-        v -= 0x3030303030303030;
-        v = v * 10 + (v >> 8);
-        v = (((v & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
-             (((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
-            32;
-        *value = v;
-        return true;
-    }
-
-    // The usual numeric word, all digits in a known unit, without GsiUnits's general way; false
-    // for anything else, which GsiUnits then reads or refuses.
-    bool FastUnits(const GsiWord& word, qint64* units, int* decimals) const {
-        int d = 0;
-        switch (word.unit.unicode()) {
-            case u'0':
-            case u'1':
-                d = 3;
-                break;
-            case u'6':
-            case u'7':
-                d = 4;
-                break;
-            case u'8':
-                d = 5;
-                break;
-            default:
-                return false;
-        }
-        const char* data = bytes_.data() + word.data;
-        quint64 high = 0;
-        quint64 low = 0;
-        if (!EightDigits(data + word.dataLength - 8, &low))
-            return false;
-        if (word.dataLength == 16 && !EightDigits(data, &high))
-            return false;
-        const qint64 value = static_cast<qint64>(high * 100000000 + low);
-        *units = word.negative ? -value : value;
-        *decimals = d;
         return true;
     }
 
@@ -573,20 +518,6 @@ Decimal GsiLevelLine::HeightDifference() const {
 }
 
 QLatin1StringView GsiNames::Keep(QLatin1StringView name) {
-    // A point name is a few characters: compared in place, without a call to memcmp.
-    const auto same = [&name](QLatin1StringView kept) {
-        if (kept.size() != name.size() || kept.isNull())
-            return false;
-        for (qsizetype i = 0; i < name.size(); ++i) {
-            if (kept.data()[i] != name.data()[i])
-                return false;
-        }
-        return true;
-    };
-    for (const QLatin1StringView& kept : recent_) {
-        if (same(kept))
-            return kept;
-    }
     if (name.isNull())
         return name;
     const qsizetype size = std::min<qsizetype>(name.size(), 255);
@@ -599,10 +530,7 @@ QLatin1StringView GsiNames::Keep(QLatin1StringView name) {
     if (size > 0)
         std::memcpy(at + 1, name.data(), static_cast<size_t>(size));
     used_ += 1 + size;
-    const QLatin1StringView kept(at + 1, size);
-    recent_[1] = recent_[0];
-    recent_[0] = kept;
-    return kept;
+    return QLatin1StringView(at + 1, size);
 }
 
 namespace {
@@ -783,22 +711,10 @@ struct FixedFigures {
         return v;
     }
     Figure Start(const Decimal& gh) const {
-        // Through its text, which holds every digit of it.
-        char16_t text[Decimal::kMaxTextChars];
-        const int n = gh.WriteText(text, scale);
         qint64 v = 0;
-        bool negative = false;
-        int digits = 0;
-        for (int i = 0; i < n && ok; ++i) {
-            if (text[i] == u'-') {
-                negative = true;
-            } else if (text[i] != u'.') {
-                if (++digits > 18)
-                    ok = false;
-                v = v * 10 + (text[i] - u'0');
-            }
-        }
-        return negative ? -v : v;
+        if (!gh.ToScaled(scale, &v))
+            ok = false;
+        return v;
     }
     Figure Reading(const GsiValueWord& w) const { return Scaled(w.units, w.decimals); }
     Figure Mean(const GsiValueWord& a, const GsiValueWord& b) const {

@@ -42,8 +42,9 @@ struct GsiValueWord {
     Decimal Value() const { return Decimal::FromScaled(units, decimals); }
 };
 
-// The point names of a file, each kept once in blocks that never move, so that views of them stay
-// valid however the file that holds them is moved or copied. Names are Latin-1, as the file.
+// The point names of a file, kept in blocks that never move, so that views of them stay valid
+// however the file that holds them is moved or copied (the reader keeps a name again only when
+// it is not one of the last two). Names are Latin-1, as the file.
 class GsiNames {
   public:
     // A name of at most 255 characters (a GSI word holds 16), kept with its length in the byte
@@ -54,7 +55,6 @@ class GsiNames {
     static constexpr qsizetype kBlockBytes = 64 * 1024;
     std::vector<std::shared_ptr<char[]>> blocks_;
     qsizetype used_ = kBlockBytes;  // in the last block
-    QLatin1StringView recent_[2];   // a set-up names its two points over and over
 };
 
 // A name kept by GsiNames in 8 bytes: where its characters start; its length is in the byte

@@ -109,7 +109,8 @@ void TestGsiImport::pointNames_data() {
 void TestGsiImport::pointNames() {
     QFETCH(QString, data);
     QFETCH(QString, name);
-    QCOMPARE(GsiPointName(data).toString(), name);
+    const QByteArray bytes = data.toLatin1();
+    QCOMPARE(GsiPointName(QLatin1StringView(bytes)).toString(), name);
 }
 
 void TestGsiImport::values_data() {
