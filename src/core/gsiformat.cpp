@@ -32,32 +32,60 @@ const char* LineEnd(const char* begin, const char* end) {
     return end;
 }
 
-// Eight digit characters as their number, in a few operations on one 64-bit word; false unless
-// all eight are digits.
-bool EightDigits(const char* text, quint64* value) {
-    quint64 v;
-    std::memcpy(&v, text, 8);
-    if (((v & 0xF0F0F0F0F0F0F0F0) | (((v + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) !=
-        0x3333333333333333)
-        return false;
-#if Q_BYTE_ORDER == Q_BIG_ENDIAN
-    v = qbswap(v);  // the first character in the lowest byte
-#endif
-    v -= 0x3030303030303030;
-    v = v * 10 + (v >> 8);
-    v = (((v & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
-         (((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
-        32;
-    *value = v;
-    return true;
-}
-
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
+}
+
+// The words of a line from p to end as the careful reading in GsiBlockReader::Append finds them,
+// in the usual case of well-formed words one after another, each word's header checked at once
+// in one 64-bit word. False, with words as they were, for anything else (a blank, a word cut
+// short, a header it does not take), which the careful reading then takes word by word.
+bool UsualWords(const char* text, qsizetype lineStart, qsizetype p, qsizetype end, int width,
+                std::vector<GsiWord>* words) {
+    constexpr quint64 kOnes = 0x0101010101010101;
+    constexpr quint64 kHigh = 0x8080808080808080;
+    const size_t first = words->size();
+    const int dataLength = width - 8;
+    for (; p < end; p += width) {
+        // At least the header, the sign and the data: the eight bytes read are the line's.
+        if (end - p < width - 1)
+            break;
+        const char* w = text + p;
+        const quint64 h = qFromLittleEndian<quint64>(w);  // w[i] in byte i
+        // A byte's high bit for each that is a digit, and for each that is a dot.
+        const quint64 low = h & ~kHigh;
+        const quint64 digit = (low + 0x50 * kOnes) & ~(low + 0x46 * kOnes) & ~h & kHigh;
+        const quint64 x = h ^ (0x2E * kOnes);
+        const quint64 dot = ~(((x & ~kHigh) + ~kHigh) | x) & kHigh;
+        if ((digit & 0x8080) != 0x8080)
+            break;  // the index's first two characters
+        const int two = (w[0] - '0') * 10 + (w[1] - '0');
+        const bool blockNumber = two == gsi::kPointId || two == gsi::kLineStart;
+        // Digits or dots: the block number of 11 and 41, else the index's third digit and the
+        // padding before the unit.
+        const quint64 rest = blockNumber ? 0x0000808080800000 : 0x0000008080800000;
+        if (((digit | dot) & rest) != rest || (w[6] != '+' && w[6] != '-'))
+            break;
+        if (p + width - 1 < end && w[width - 1] != ' ')
+            break;
+        GsiWord& word = words->emplace_back();
+        word.index = blockNumber || !(digit & 0x800000) ? two : two * 10 + (w[2] - '0');
+        word.unit = QChar::fromLatin1(w[5]);
+        word.negative = w[6] == '-';
+        word.start = p;
+        word.data = p + 7;
+        word.dataLength = dataLength;
+        word.column = static_cast<int>(p - lineStart + 1);
+    }
+    if (p < end || words->size() == first) {
+        words->resize(first);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -105,6 +133,11 @@ bool GsiBlockReader::Refuse(qsizetype lineStart, qsizetype at, qsizetype end, in
 
 bool GsiBlockReader::Next(qsizetype* line, std::vector<GsiWord>* words) {
     words->clear();
+    return Append(line, words);
+}
+
+bool GsiBlockReader::Append(qsizetype* line, std::vector<GsiWord>* words) {
+    const size_t first = words->size();
     if (Failed())
         return false;
     const char* text = bytes_.data();
@@ -143,6 +176,11 @@ bool GsiBlockReader::Next(qsizetype* line, std::vector<GsiWord>* words) {
         }
         const int dataLength = width - 8;
         p = lineStart + (star ? 1 : 0);
+        if (!wordByWord_ && UsualWords(text, lineStart, p, end, width, words)) {
+            ++blocks_;
+            *line = lineNo_;
+            return true;
+        }
         while (p < end) {
             if (IsBlank(text[p])) {
                 qsizetype rest = p + 1;
@@ -150,16 +188,16 @@ bool GsiBlockReader::Next(qsizetype* line, std::vector<GsiWord>* words) {
                 if (rest == end)
                     break;  // blanks after the last word
             }
-            const bool first = words->empty();
+            const bool firstWord = words->size() == first;
             if (end - p < width - 1) {
-                words->clear();
-                return Refuse(lineStart, p, end, width, first,
+                words->resize(first);
+                return Refuse(lineStart, p, end, width, firstWord,
                               QStringLiteral("ワードが途中で切れています。"));
             }
             const char* w = text + p;
             const auto header = [&] {
-                words->clear();
-                return Refuse(lineStart, p, end, width, first,
+                words->resize(first);
+                return Refuse(lineStart, p, end, width, firstWord,
                               QStringLiteral("ワードの見出しが読めません。"));
             };
             if (!IsDigit(w[0]) || !IsDigit(w[1]))
@@ -181,13 +219,13 @@ bool GsiBlockReader::Next(qsizetype* line, std::vector<GsiWord>* words) {
                 return header();
             const char sign = w[6];
             if (sign != '+' && sign != '-') {
-                words->clear();
-                return Refuse(lineStart, p, end, width, first,
+                words->resize(first);
+                return Refuse(lineStart, p, end, width, firstWord,
                               QStringLiteral("符号（+ か -）がありません。"));
             }
             if (p + width - 1 < end && w[width - 1] != ' ') {
-                words->clear();
-                return Refuse(lineStart, p, end, width, first,
+                words->resize(first);
+                return Refuse(lineStart, p, end, width, firstWord,
                               QStringLiteral("ワードの幅が %1 文字ではありません。").arg(width));
             }
             word.unit = QChar::fromLatin1(w[5]);
@@ -198,7 +236,7 @@ bool GsiBlockReader::Next(qsizetype* line, std::vector<GsiWord>* words) {
             word.column = static_cast<int>(p - lineStart + 1);
             p += width;
         }
-        if (!words->empty()) {
+        if (words->size() > first) {
             ++blocks_;
             *line = lineNo_;
             return true;
@@ -252,43 +290,17 @@ QLatin1StringView GsiPointName(QLatin1StringView data) {
     return QLatin1StringView(p + i, end - i);
 }
 
-std::optional<int> GsiUnitDecimals(QChar unit) {
-    switch (unit.unicode()) {
-        case u'0':
-        case u'1':
-            return 3;
-        case u'6':
-        case u'7':
-            return 4;
-        case u'8':
-            return 5;
-        default:
-            return std::nullopt;
-    }
-}
-
-bool GsiUnitIsFeet(QChar unit) {
-    return unit == u'1' || unit == u'7';
-}
-
 bool GsiUnits(QByteArrayView bytes, const GsiWord& word, qint64* units, int* decimals,
               QString* reason) {
+    if (GsiUsualUnits(bytes, word, units, decimals))
+        return true;
     const std::optional<int> d = GsiUnitDecimals(word.unit);
     if (!d) {
         *reason = QStringLiteral("単位「%1」が不明です。").arg(word.unit);
         return false;
     }
+    // Leading blanks, or no digits at all.
     const char* data = bytes.data() + word.data;
-    // The usual word, every character a digit, eight at a time.
-    quint64 high = 0;
-    quint64 low = 0;
-    if (EightDigits(data + word.dataLength - 8, &low) &&
-        (word.dataLength == 8 || EightDigits(data, &high))) {
-        const qint64 value = static_cast<qint64>(high * 100000000 + low);
-        *units = word.negative ? -value : value;
-        *decimals = *d;
-        return true;
-    }
     int i = 0;
     while (i < word.dataLength && IsBlank(data[i])) ++i;
     if (i == word.dataLength) {

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace kovanta {
@@ -86,38 +87,65 @@ class LineReader {
     // Takes every block of the piece the reader was fed last; false when the file cannot be
     // read at all.
     bool Take(GsiBlockReader& reader) {
-        bytes_ = reader.Bytes();
+        Piece(reader.Bytes());
         qsizetype blockLine = 0;
-        while (reader.Next(&blockLine, &words_)) {
-            const Block block{blockLine, words_};
-            const GsiWord& first = block.Word(0);
-            if (first.index == gsi::kLineStart) {
-                CloseLine();
-                StartLine(block.line);
-                line_->method = GsiPointName(Data(first)).toString();
-                readTwice_ = IsReadTwiceMethod(line_->method);
-                if (!IsKnownMethod(line_->method))
-                    line_->notes << QStringLiteral(
-                                        "測定方法「%1」は知らない方法です。読み取りの語から器械点を"
-                                        "組み立てました。")
-                                        .arg(line_->method);
-                for (qsizetype i = 1; i < block.Words(); ++i)
-                    Skip(block.Word(i).index, false, block.line);
-                continue;
-            }
-            if (!line_)
-                StartLine(block.line);
-            if (!line_->problem.IsProblem())
-                ReadBlock(block);
-        }
+        while (reader.Next(&blockLine, &words_))
+            TakeBlock({blockLine, words_.data(), static_cast<qsizetype>(words_.size())});
+        EndPiece();
         return !reader.Failed();
+    }
+
+    // The blocks of one piece of the file, as a reader gave them, one at a time: first the
+    // piece, then its blocks, then the end of the piece (after which its bytes may go).
+    void Piece(QByteArrayView bytes) { bytes_ = bytes; }
+    // One block's words, as the reader gives them.
+    struct Block {
+        qsizetype line;
+        const GsiWord* words;
+        qsizetype count;
+        qsizetype Words() const { return count; }
+        const GsiWord& Word(qsizetype i) const { return words[i]; }
+    };
+    void TakeBlock(const Block& block) {
+        const GsiWord& first = block.Word(0);
+        if (first.index == gsi::kLineStart) {
+            CloseLine();
+            StartLine(block.line);
+            line_->method = GsiPointName(Data(first)).toString();
+            readTwice_ = IsReadTwiceMethod(line_->method);
+            if (!IsKnownMethod(line_->method))
+                line_->notes << QStringLiteral(
+                                    "測定方法「%1」は知らない方法です。読み取りの語から器械点を"
+                                    "組み立てました。")
+                                    .arg(line_->method);
+            for (qsizetype i = 1; i < block.Words(); ++i)
+                Skip(block.Word(i).index, false, block.line);
+            return;
+        }
+        if (!line_)
+            StartLine(block.line);
+        if (!line_->problem.IsProblem())
+            ReadBlock(block);
+    }
+    void EndPiece() {
+        // The last reading word as written, for the message of a line cut short after it.
+        if (lastReadingInPiece_) {
+            lastReadingInPiece_ = false;
+            std::memcpy(lastReading_, bytes_.data() + lastReadingStart_,
+                        static_cast<size_t>(lastReadingLength_));
+        }
+        bytes_ = {};
     }
 
     // After the last piece (or a failure): the lines as the file gives them.
     void Finish(const GsiBlockReader& reader) {
-        file_.gsi16 = reader.Gsi16();
-        if (reader.Failed()) {
-            file_.problem = reader.Problem();
+        Finish(reader.Gsi16(), reader.Failed() ? &reader.Problem() : nullptr);
+    }
+    // The same where the reader was elsewhere: problem when it failed.
+    void Finish(bool gsi16, const GsiProblem* problem) {
+        file_.gsi16 = gsi16;
+        if (problem) {
+            file_.problem = *problem;
             file_.lines.clear();
             line_ = nullptr;
             return;
@@ -135,14 +163,6 @@ class LineReader {
     }
 
   private:
-    // One block's words, as the reader gives them.
-    struct Block {
-        qsizetype line;
-        const std::vector<GsiWord>& words;
-        qsizetype Words() const { return static_cast<qsizetype>(words.size()); }
-        const GsiWord& Word(qsizetype i) const { return words[static_cast<size_t>(i)]; }
-    };
-
     QLatin1StringView Data(const GsiWord& word) const { return GsiData(bytes_, word); }
 
     static void AddSkipped(std::vector<GsiSkipped>& list, const GsiSkipped& s) {
@@ -176,6 +196,7 @@ class LineReader {
         pendingPoint_ = {};
         readTwice_ = false;
         lastReadingLength_ = 0;
+        lastReadingInPiece_ = false;
         lastLine_ = 0;
     }
 
@@ -201,22 +222,28 @@ class LineReader {
         return kept;
     }
 
-    // Keeps the reading word as written, for the message of a line cut short after it (the
-    // piece it came in is gone by the end of the line).
+    // Marks the reading word, for the message of a line cut short after it (kept as written at
+    // the end of its piece, which is gone by the end of the line).
     void KeepReadingWord(const GsiWord& word) {
+        lastReadingStart_ = word.start;
         lastReadingLength_ =
             static_cast<int>(std::min<qsizetype>(7 + word.dataLength, bytes_.size() - word.start));
-        std::memcpy(lastReading_, bytes_.data() + word.start,
-                    static_cast<size_t>(lastReadingLength_));
+        lastReadingInPiece_ = true;
+    }
+    QString LastReadingText() const {
+        const char* at = lastReadingInPiece_ ? bytes_.data() + lastReadingStart_ : lastReading_;
+        return QString::fromLatin1(at, lastReadingLength_);
     }
 
     bool Value(const GsiWord& word, qsizetype line, GsiValueWord* out) {
         qint64 units = 0;
         int decimals = 0;
-        QString reason;
-        if (!GsiUnits(bytes_, word, &units, &decimals, &reason)) {
-            Refuse(&word, line, reason);
-            return false;
+        if (!GsiUsualUnits(bytes_, word, &units, &decimals)) {
+            QString reason;
+            if (!GsiUnits(bytes_, word, &units, &decimals, &reason)) {
+                Refuse(&word, line, reason);
+                return false;
+            }
         }
         const bool feet = GsiUnitIsFeet(word.unit);
         if (!unitKnown_) {
@@ -438,7 +465,7 @@ class LineReader {
         const bool readTwice = IsReadTwiceMethod(line.method);
         if (!line.setups.empty() && !Complete(line.setups.back(), readTwice)) {
             const GsiSetup& s = line.setups.back();
-            line.problem = {lastLine_, QString::fromLatin1(lastReading_, lastReadingLength_),
+            line.problem = {lastLine_, LastReadingText(),
                             QStringLiteral("%1 行目からの器械点に%2がないまま路線が終わっています"
                                            "（路線が途中で切れています）。")
                                 .arg(s.firstLine)
@@ -488,6 +515,8 @@ class LineReader {
     };
     RecentName recentNames_[2];
     char lastReading_[24] = {};
+    qsizetype lastReadingStart_ = 0;  // in the piece, while lastReadingInPiece_
+    bool lastReadingInPiece_ = false;
     int lastReadingLength_ = 0;
     int lastLine_ = 0;  // of the last reading of the line
 };
@@ -700,9 +729,13 @@ struct FixedFigures {
     }
 
     static qint64 Pow10(int n) {
-        qint64 p = 1;
-        while (n-- > 0) p *= 10;
-        return p;
+        static constexpr auto kPow10 = [] {
+            std::array<qint64, kMaxScale + 1> p{};
+            p[0] = 1;
+            for (size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+            return p;
+        }();
+        return kPow10[static_cast<size_t>(n)];
     }
     Figure Scaled(qint64 units, int decimals) const {
         qint64 v = 0;

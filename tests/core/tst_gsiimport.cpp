@@ -49,6 +49,8 @@ class TestGsiImport : public QObject {
 
   private Q_SLOTS:
     void wordsAreReadByWidth();
+    void usualLinesReadAsWordByWord_data();
+    void usualLinesReadAsWordByWord();
     void pointNames_data();
     void pointNames();
     void values_data();
@@ -94,6 +96,59 @@ void TestGsiImport::wordsAreReadByWidth() {
     QCOMPARE(more.words[2].unit, QChar(u'8'));
     QCOMPARE(more.words[3].index, 331);
     QCOMPARE(more.blocks[1].line, 2);
+}
+
+void TestGsiImport::usualLinesReadAsWordByWord_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("GSI-16") << QByteArray(
+        "*110012+000000000000T123 32...8+0000000002500000 331.08+0000000000141234 ");
+    QTest::newRow("GSI-8") << QByteArray("410001+000000BF 110002+000000B1 83..10-00100000");
+}
+
+// The usual lines are read by a shortcut that checks a word's header at once. Every character of
+// a well-formed line changed to every byte in turn, it finds the very words, and refuses the same
+// line for the same reason, as the careful reading word by word.
+void TestGsiImport::usualLinesReadAsWordByWord() {
+    QFETCH(QByteArray, line);
+    int refused = 0;
+    for (qsizetype at = 0; at < line.size(); ++at) {
+        for (int byte = 1; byte < 256; ++byte) {
+            QByteArray changed = line;
+            changed[at] = static_cast<char>(byte);
+            // As the first line and as a later one (a problem reads differently in the first).
+            for (const QByteArray& bytes : {changed + "\r\n", line + "\r\n" + changed + "\r\n"}) {
+                GsiBlockReader usual(bytes);
+                GsiBlockReader careful;
+                careful.SetWordByWord(true);
+                careful.Feed(bytes, true);
+                qsizetype usualLine = 0;
+                qsizetype carefulLine = 0;
+                std::vector<GsiWord> a;
+                std::vector<GsiWord> b;
+                for (;;) {
+                    const bool gotA = usual.Next(&usualLine, &a);
+                    QCOMPARE(gotA, careful.Next(&carefulLine, &b));
+                    if (!gotA)
+                        break;
+                    QCOMPARE(usualLine, carefulLine);
+                    QCOMPARE(a.size(), b.size());
+                    for (size_t i = 0; i < a.size(); ++i) {
+                        QCOMPARE(a[i].index, b[i].index);
+                        QCOMPARE(a[i].unit, b[i].unit);
+                        QCOMPARE(a[i].negative, b[i].negative);
+                        QCOMPARE(a[i].start, b[i].start);
+                        QCOMPARE(a[i].data, b[i].data);
+                        QCOMPARE(a[i].dataLength, b[i].dataLength);
+                        QCOMPARE(a[i].column, b[i].column);
+                    }
+                }
+                QCOMPARE(usual.Problem().Message(), careful.Problem().Message());
+                refused += usual.Failed() ? 1 : 0;
+            }
+        }
+    }
+    // The changes reach the checks: many lines are refused, not just read as something else.
+    QVERIFY(refused > line.size() * 100);
 }
 
 void TestGsiImport::pointNames_data() {
