@@ -1,6 +1,5 @@
 #include "core/gsiformat.h"
 
-#include <QtEndian>
 #include <algorithm>
 #include <cstring>
 #if defined(__SSE2__)
@@ -40,52 +39,72 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// The words of a line from p to end as the careful reading in GsiBlockReader::Append finds them,
-// in the usual case of well-formed words one after another, each word's header checked at once
-// in one 64-bit word. False, with words as they were, for anything else (a blank, a word cut
-// short, a header it does not take), which the careful reading then takes word by word.
-bool UsualWords(const char* text, qsizetype lineStart, qsizetype p, qsizetype end, int width,
-                std::vector<GsiWord>* words) {
-    constexpr quint64 kOnes = 0x0101010101010101;
-    constexpr quint64 kHigh = 0x8080808080808080;
-    const size_t first = words->size();
-    const int dataLength = width - 8;
-    for (; p < end; p += width) {
-        // At least the header, the sign and the data: the eight bytes read are the line's.
-        if (end - p < width - 1)
-            break;
+// The usual line that starts at lineStart, its words one after another at the file's width, read
+// as they come: each word checked at once (no line end within it, its header, its sign and the
+// blank after it) and the line's end found where its words end. Returns where the line ends,
+// with its words put after those words held, just as the careful reading in
+// GsiBlockReader::Append finds them; -1 for any other line (one whose first word ends without its
+// blank at the end of the bytes included), which the careful reading then takes word by word.
+qsizetype UsualLine(const char* text, qsizetype size, qsizetype lineStart, bool gsi16,
+                    std::vector<GsiWord>* words) {
+#if defined(__SSE2__)
+    const int width = gsi16 ? 24 : 16;
+    qsizetype p = lineStart;
+    if (gsi16) {
+        if (text[p] != '*')
+            return -1;
+        ++p;
+    }
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i dot = _mm_set1_epi8('.');
+    for (;;) {
+        // The whole word lies within the bytes, so the loads do too.
+        if (size - p < width)
+            return -1;
         const char* w = text + p;
-        const quint64 h = qFromLittleEndian<quint64>(w);  // w[i] in byte i
-        // A byte's high bit for each that is a digit, and for each that is a dot.
-        const quint64 low = h & ~kHigh;
-        const quint64 digit = (low + 0x50 * kOnes) & ~(low + 0x46 * kOnes) & ~h & kHigh;
-        const quint64 x = h ^ (0x2E * kOnes);
-        const quint64 dot = ~(((x & ~kHigh) + ~kHigh) | x) & kHigh;
-        if ((digit & 0x8080) != 0x8080)
-            break;  // the index's first two characters
+        const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
+        __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(head, cr), _mm_cmpeq_epi8(head, lf));
+        if (gsi16) {
+            const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 8));
+            ends = _mm_or_si128(ends,
+                                _mm_or_si128(_mm_cmpeq_epi8(tail, cr), _mm_cmpeq_epi8(tail, lf)));
+        }
+        // A bit a character: digits, and dots.
+        const __m128i value = _mm_sub_epi8(head, zero);
+        const int digits = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(value, nine), value));
+        const int dots = _mm_movemask_epi8(_mm_cmpeq_epi8(head, dot));
+        if (_mm_movemask_epi8(ends) != 0 || (digits & 0x3) != 0x3)
+            return -1;
         const int two = (w[0] - '0') * 10 + (w[1] - '0');
         const bool blockNumber = two == gsi::kPointId || two == gsi::kLineStart;
         // Digits or dots: the block number of 11 and 41, else the index's third digit and the
         // padding before the unit.
-        const quint64 rest = blockNumber ? 0x0000808080800000 : 0x0000008080800000;
-        if (((digit | dot) & rest) != rest || (w[6] != '+' && w[6] != '-'))
-            break;
-        if (p + width - 1 < end && w[width - 1] != ' ')
-            break;
+        const int rest = blockNumber ? 0x3C : 0x1C;
+        if (((digits | dots) & rest) != rest || (w[6] != '+' && w[6] != '-') || w[width - 1] != ' ')
+            return -1;
         GsiWord& word = words->emplace_back();
-        word.index = blockNumber || !(digit & 0x800000) ? two : two * 10 + (w[2] - '0');
+        word.index = blockNumber || !(digits & 0x4) ? two : two * 10 + (w[2] - '0');
         word.unit = QChar::fromLatin1(w[5]);
         word.negative = w[6] == '-';
         word.start = p;
         word.data = p + 7;
-        word.dataLength = dataLength;
+        word.dataLength = width - 8;
         word.column = static_cast<int>(p - lineStart + 1);
+        p += width;
+        if (p == size || text[p] == '\r' || text[p] == '\n')
+            return p;
     }
-    if (p < end || words->size() == first) {
-        words->resize(first);
-        return false;
-    }
-    return true;
+#else
+    Q_UNUSED(text);
+    Q_UNUSED(size);
+    Q_UNUSED(lineStart);
+    Q_UNUSED(gsi16);
+    Q_UNUSED(words);
+    return -1;
+#endif
 }
 
 }  // namespace
@@ -144,9 +163,24 @@ bool GsiBlockReader::Append(qsizetype* line, std::vector<GsiWord>* words) {
     const qsizetype size = bytes_.size();
     while (pos_ < size) {
         ++lineNo_;
+        const qsizetype lineStart = pos_;
+        // After the first line, a line of words at the file's width read as they come.
+        if (widthKnown_ && !wordByWord_) {
+            const qsizetype end = UsualLine(text, size, lineStart, gsi16_, words);
+            if (end >= 0 && !(nulAt_ >= lineStart && nulAt_ < end)) {
+                pos_ = end;
+                if (pos_ < size && text[pos_] == '\r')
+                    ++pos_;
+                if (pos_ < size && text[pos_] == '\n')
+                    ++pos_;
+                ++blocks_;
+                *line = lineNo_;
+                return true;
+            }
+            words->resize(first);
+        }
         // The line ends at the first CR or LF; CR LF, LF and a lone CR each end one line.
         const qsizetype end = LineEnd(text + pos_, text + size) - text;
-        const qsizetype lineStart = pos_;
         pos_ = end;
         if (pos_ < size && text[pos_] == '\r')
             ++pos_;
@@ -176,11 +210,6 @@ bool GsiBlockReader::Append(qsizetype* line, std::vector<GsiWord>* words) {
         }
         const int dataLength = width - 8;
         p = lineStart + (star ? 1 : 0);
-        if (!wordByWord_ && UsualWords(text, lineStart, p, end, width, words)) {
-            ++blocks_;
-            *line = lineNo_;
-            return true;
-        }
         while (p < end) {
             if (IsBlank(text[p])) {
                 qsizetype rest = p + 1;

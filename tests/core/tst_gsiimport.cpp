@@ -102,7 +102,9 @@ void TestGsiImport::usualLinesReadAsWordByWord_data() {
     QTest::addColumn<QByteArray>("line");
     QTest::newRow("GSI-16") << QByteArray(
         "*110012+000000000000T123 32...8+0000000002500000 331.08+0000000000141234 ");
-    QTest::newRow("GSI-8") << QByteArray("410001+000000BF 110002+000000B1 83..10-00100000");
+    QTest::newRow("GSI-8") << QByteArray("410001+000000BF 110002+000000B1 83..10-00100000 ");
+    QTest::newRow("GSI-8, the last word without its blank")
+        << QByteArray("110002+000000B1 331.00+00001234");
 }
 
 // The usual lines are read by a shortcut that checks a word's header at once. Every character of
