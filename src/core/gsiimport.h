@@ -139,10 +139,12 @@ struct GsiLevelLine {
     QString method;  // as the 41 word gives it; empty when the file has no 41 before it
     qsizetype fileLine = 0;
     QLatin1StringView startPoint;
-    GsiValueWord startHeight;     // 83 on the start point
-    std::deque<GsiSetup> setups;  // grows without moving what it holds
-    std::vector<GsiIntermediate> intermediates;
-    std::vector<GsiInstrumentFigure> instrument;  // in the order of their set-ups
+    GsiValueWord startHeight;  // 83 on the start point
+    // Deques: a line of a hundred thousand set-ups grows them without moving what they hold
+    // (and without the fresh pages a vector's every doubling takes).
+    std::deque<GsiSetup> setups;
+    std::deque<GsiIntermediate> intermediates;
+    std::deque<GsiInstrumentFigure> instrument;  // in the order of their set-ups
     std::vector<GsiSkipped> skipped;
     QStringList notes;  // things worth a look that do not stop the import
     bool feet = false;
