@@ -4,7 +4,13 @@
 // (reading the file into lines and set-ups, working out the book), beside OpenLevelDatabase on
 // the file of its book (100,001 rows: the header and one a point). For reference: the budgeted
 // figure is procbench's (one import a process). Exits 1 when a figure could not be taken.
+//
+// The allocator is told to keep what is freed (no block of its own mapping, nothing given back),
+// so that every turn of the loop works in pages the one before has faulted in: the figures are
+// the work alone, without the cost of fresh pages, which on a virtual machine can be most of a
+// one-off import or opening (procbench's figures carry it, as a user's first OPEN does).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -134,15 +140,18 @@ class Collector : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_TOP_PAD, 64 << 20);
     benchmark::Initialize(&argc, argv);
     QCoreApplication app(argc, argv);
     Collector c;
     benchmark::RunSpecifiedBenchmarks(&c);
     benchmark::Shutdown();
     // The budgeted figure is taken by procbench, one import in a process of its own, as every
-    // opening of a file is: in this loop each import inherits the allocator's warm pages from
-    // the one before, and so does each opening of the level database file. These say where the
-    // time goes, for reference.
+    // opening of a file is: in this loop each import works in the warm pages of the one before,
+    // and so does each opening of the level database file. These say where the time goes, for
+    // reference.
     std::printf("\n%-46s %12s %12s %9s %-10s %s\n", "Figure (median of repetitions)", "value",
                 "baseline", "ratio", "budget", "verdict");
     bool ok = true;
@@ -151,7 +160,7 @@ int main(int argc, char** argv) {
         const double ldb = c.Median(std::string("open_ldb/") + kind);
         ok = ok && gsi >= 0 && ldb > 0;
         std::printf("%-46s %9.2f ms %9.2f ms %8.2fx %-10s %s\n",
-                    (std::string("Import 100000 GSI set-ups (") + kind + "), in a loop").c_str(),
+                    (std::string("Import 100000 GSI set-ups (") + kind + "), warm pages").c_str(),
                     gsi * 1e3, ldb * 1e3, ldb > 0 ? gsi / ldb : 0.0, "", "(for reference)");
     }
     return ok ? 0 : 1;
