@@ -126,10 +126,14 @@ std::optional<QString> QtDialogs::AskText(QWidget* parent, const QString& text) 
 std::optional<QStringList> QtDialogs::AskTexts(QWidget* parent, const QString& title,
                                                const QString& text, const QStringList& labels,
                                                const QStringList& initial) {
-    QDialog dialog(parent);
+    // A title and a close button only, at the size its texts need: a question to answer, not a
+    // window to minimise or enlarge.
+    QDialog dialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowCloseButtonHint);
     dialog.setObjectName(QStringLiteral("TextsDialog"));
     dialog.setWindowTitle(title);
     auto* layout = new QVBoxLayout(&dialog);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     auto* about = new QLabel(text, &dialog);
     about->setObjectName(QStringLiteral("TextsDialogText"));
     layout->addWidget(about);
