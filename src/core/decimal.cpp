@@ -332,16 +332,10 @@ int Decimal::WriteScaled(char16_t* out, qint64 value, int scale, int minDecimals
     }
     // The length first, so that every character is written where it stays (a copy of a few
     // characters a figure costs more than its digits).
-    static constexpr auto kPow10 = [] {
-        std::array<quint64, 20> p{};
-        p[0] = 1;
-        for (size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
-        return p;
-    }();
     // From the highest bit set: 1233 / 4096 is just above log10(2), one too many at most.
     const int bits = 64 - __builtin_clzll(u | 1);
     int digits = (bits * 1233) >> 12;
-    digits += digits < static_cast<int>(kPow10.size()) && u >= kPow10[static_cast<size_t>(digits)];
+    digits += Int128(u) >= kPow10[static_cast<size_t>(digits)];
     digits = std::max(digits, 1);
     const int wholeDigits = std::max(1, digits - scale);
     const int length = (v < 0 ? 1 : 0) + wholeDigits + (scale > 0 ? scale + 1 : 0);

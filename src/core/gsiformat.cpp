@@ -1,5 +1,6 @@
 #include "core/gsiformat.h"
 
+#include <QtEndian>
 #include <algorithm>
 #include <cstring>
 #if defined(__SSE2__)
@@ -39,12 +40,32 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
+// Eight digit characters as their number, in a few operations on one 64-bit word; false unless
+// all eight are digits.
+bool EightDigits(const char* text, quint64* value) {
+    quint64 v;
+    std::memcpy(&v, text, 8);
+    if (((v & 0xF0F0F0F0F0F0F0F0) | (((v + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) !=
+        0x3333333333333333)
+        return false;
+#if Q_BYTE_ORDER == Q_BIG_ENDIAN
+    v = qbswap(v);  // the first character in the lowest byte
+#endif
+    v -= 0x3030303030303030;
+    v = v * 10 + (v >> 8);
+    v = (((v & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+         (((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+        32;
+    *value = v;
+    return true;
+}
+
 // The usual line that starts at lineStart, its words one after another at the file's width, read
 // as they come: each word checked at once (no line end within it, its header, its sign and the
 // blank after it) and the line's end found where its words end. Returns where the line ends,
-// with its words put after those words held, just as the careful reading in
-// GsiBlockReader::Append finds them; -1 for any other line (one whose first word ends without its
-// blank at the end of the bytes included), which the careful reading then takes word by word.
+// with its words put in words, just as the careful reading in GsiBlockReader::Next finds them; -1
+// for any other line (one whose first word ends without its blank at the end of the bytes
+// included), which the careful reading then takes word by word.
 qsizetype UsualLine(const char* text, qsizetype size, qsizetype lineStart, bool gsi16,
                     std::vector<GsiWord>* words) {
 #if defined(__SSE2__)
@@ -152,11 +173,6 @@ bool GsiBlockReader::Refuse(qsizetype lineStart, qsizetype at, qsizetype end, in
 
 bool GsiBlockReader::Next(qsizetype* line, std::vector<GsiWord>* words) {
     words->clear();
-    return Append(line, words);
-}
-
-bool GsiBlockReader::Append(qsizetype* line, std::vector<GsiWord>* words) {
-    const size_t first = words->size();
     if (Failed())
         return false;
     const char* text = bytes_.data();
@@ -177,7 +193,7 @@ bool GsiBlockReader::Append(qsizetype* line, std::vector<GsiWord>* words) {
                 *line = lineNo_;
                 return true;
             }
-            words->resize(first);
+            words->clear();
         }
         // The line ends at the first CR or LF; CR LF, LF and a lone CR each end one line.
         const qsizetype end = LineEnd(text + pos_, text + size) - text;
@@ -217,15 +233,15 @@ bool GsiBlockReader::Append(qsizetype* line, std::vector<GsiWord>* words) {
                 if (rest == end)
                     break;  // blanks after the last word
             }
-            const bool firstWord = words->size() == first;
+            const bool firstWord = words->empty();
             if (end - p < width - 1) {
-                words->resize(first);
+                words->clear();
                 return Refuse(lineStart, p, end, width, firstWord,
                               QStringLiteral("ワードが途中で切れています。"));
             }
             const char* w = text + p;
             const auto header = [&] {
-                words->resize(first);
+                words->clear();
                 return Refuse(lineStart, p, end, width, firstWord,
                               QStringLiteral("ワードの見出しが読めません。"));
             };
@@ -248,12 +264,12 @@ bool GsiBlockReader::Append(qsizetype* line, std::vector<GsiWord>* words) {
                 return header();
             const char sign = w[6];
             if (sign != '+' && sign != '-') {
-                words->resize(first);
+                words->clear();
                 return Refuse(lineStart, p, end, width, firstWord,
                               QStringLiteral("符号（+ か -）がありません。"));
             }
             if (p + width - 1 < end && w[width - 1] != ' ') {
-                words->resize(first);
+                words->clear();
                 return Refuse(lineStart, p, end, width, firstWord,
                               QStringLiteral("ワードの幅が %1 文字ではありません。").arg(width));
             }
@@ -265,7 +281,7 @@ bool GsiBlockReader::Append(qsizetype* line, std::vector<GsiWord>* words) {
             word.column = static_cast<int>(p - lineStart + 1);
             p += width;
         }
-        if (words->size() > first) {
+        if (!words->empty()) {
             ++blocks_;
             *line = lineNo_;
             return true;
@@ -321,15 +337,23 @@ QLatin1StringView GsiPointName(QLatin1StringView data) {
 
 bool GsiUnits(QByteArrayView bytes, const GsiWord& word, qint64* units, int* decimals,
               QString* reason) {
-    if (GsiUsualUnits(bytes, word, units, decimals))
-        return true;
     const std::optional<int> d = GsiUnitDecimals(word.unit);
+    const char* data = bytes.data() + word.data;
+    // The usual word: every data character a digit, eight at a time.
+    quint64 high = 0;
+    quint64 low = 0;
+    if (d && EightDigits(data + word.dataLength - 8, &low) &&
+        (word.dataLength == 8 || EightDigits(data, &high))) {
+        const qint64 value = static_cast<qint64>(high * 100000000 + low);
+        *units = word.negative ? -value : value;
+        *decimals = *d;
+        return true;
+    }
     if (!d) {
         *reason = QStringLiteral("単位「%1」が不明です。").arg(word.unit);
         return false;
     }
     // Leading blanks, or no digits at all.
-    const char* data = bytes.data() + word.data;
     int i = 0;
     while (i < word.dataLength && IsBlank(data[i])) ++i;
     if (i == word.dataLength) {

@@ -11,8 +11,6 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
-#include <QtEndian>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -89,9 +87,6 @@ class GsiBlockReader {
     // The next block: its line and its words (replacing what words held). False at the end of
     // the piece, at the end of the file and at a problem.
     bool Next(qsizetype* line, std::vector<GsiWord>* words);
-    // The same, the block's words put after those words holds (which a problem leaves as they
-    // were).
-    bool Append(qsizetype* line, std::vector<GsiWord>* words);
     bool Failed() const { return problem_.IsProblem(); }
     const GsiProblem& Problem() const { return problem_; }
     bool Gsi16() const { return gsi16_; }
@@ -157,44 +152,6 @@ inline std::optional<int> GsiUnitDecimals(QChar unit) {
 }
 inline bool GsiUnitIsFeet(QChar unit) {
     return unit == u'1' || unit == u'7';
-}
-
-namespace gsi_detail {
-// Eight digit characters as their number, in a few operations on one 64-bit word; false unless
-// all eight are digits.
-inline bool EightDigits(const char* text, quint64* value) {
-    quint64 v;
-    std::memcpy(&v, text, 8);
-    if (((v & 0xF0F0F0F0F0F0F0F0) | (((v + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) !=
-        0x3333333333333333)
-        return false;
-#if Q_BYTE_ORDER == Q_BIG_ENDIAN
-    v = qbswap(v);  // the first character in the lowest byte
-#endif
-    v -= 0x3030303030303030;
-    v = v * 10 + (v >> 8);
-    v = (((v & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
-         (((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
-        32;
-    *value = v;
-    return true;
-}
-}  // namespace gsi_detail
-
-// GsiUnits for the usual word, every data character a digit in a known unit; false for any
-// other, which GsiUnits then reads (or refuses, saying why).
-inline bool GsiUsualUnits(QByteArrayView bytes, const GsiWord& word, qint64* units, int* decimals) {
-    const std::optional<int> d = GsiUnitDecimals(word.unit);
-    const char* data = bytes.data() + word.data;
-    quint64 high = 0;
-    quint64 low = 0;
-    if (!d || !gsi_detail::EightDigits(data + word.dataLength - 8, &low) ||
-        (word.dataLength != 8 && !gsi_detail::EightDigits(data, &high)))
-        return false;
-    const qint64 value = static_cast<qint64>(high * 100000000 + low);
-    *units = word.negative ? -value : value;
-    *decimals = *d;
-    return true;
 }
 
 // A numeric word's value as the whole number of its unit (at most 16 digits, so it fits), and

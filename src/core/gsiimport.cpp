@@ -87,25 +87,50 @@ class LineReader {
     // Takes every block of the piece the reader was fed last; false when the file cannot be
     // read at all.
     bool Take(GsiBlockReader& reader) {
-        Piece(reader.Bytes());
+        bytes_ = reader.Bytes();
         qsizetype blockLine = 0;
-        while (reader.Next(&blockLine, &words_))
-            TakeBlock({blockLine, words_.data(), static_cast<qsizetype>(words_.size())});
-        EndPiece();
+        while (reader.Next(&blockLine, &words_)) TakeBlock({blockLine, words_});
+        // The last reading word as written, for the message of a line cut short after it: the
+        // piece goes now.
+        if (lastReadingInPiece_) {
+            lastReadingInPiece_ = false;
+            std::memcpy(lastReading_, bytes_.data() + lastReadingStart_,
+                        static_cast<size_t>(lastReadingLength_));
+        }
+        bytes_ = {};
         return !reader.Failed();
     }
 
-    // The blocks of one piece of the file, as a reader gave them, one at a time: first the
-    // piece, then its blocks, then the end of the piece (after which its bytes may go).
-    void Piece(QByteArrayView bytes) { bytes_ = bytes; }
+    // After the last piece (or a failure): the lines as the file gives them.
+    void Finish(const GsiBlockReader& reader) {
+        file_.gsi16 = reader.Gsi16();
+        if (reader.Failed()) {
+            file_.problem = reader.Problem();
+            file_.lines.clear();
+            line_ = nullptr;
+            return;
+        }
+        CloseLine();
+        // A run of blocks before the first 41 that holds no reading is no line of its own.
+        auto& lines = file_.lines;
+        if (!lines.empty() && lines.front().method.isEmpty() && lines.front().setups.empty() &&
+            !lines.front().problem.IsProblem() && lines.size() > 1) {
+            for (const GsiSkipped& s : lines.front().skipped) AddSkipped(lines[1].skipped, s);
+            lines.erase(lines.begin());
+        }
+        int number = 0;
+        for (GsiLevelLine& line : lines) line.number = ++number;
+    }
+
+  private:
     // One block's words, as the reader gives them.
     struct Block {
         qsizetype line;
-        const GsiWord* words;
-        qsizetype count;
-        qsizetype Words() const { return count; }
-        const GsiWord& Word(qsizetype i) const { return words[i]; }
+        const std::vector<GsiWord>& words;
+        qsizetype Words() const { return static_cast<qsizetype>(words.size()); }
+        const GsiWord& Word(qsizetype i) const { return words[static_cast<size_t>(i)]; }
     };
+
     void TakeBlock(const Block& block) {
         const GsiWord& first = block.Word(0);
         if (first.index == gsi::kLineStart) {
@@ -127,42 +152,7 @@ class LineReader {
         if (!line_->problem.IsProblem())
             ReadBlock(block);
     }
-    void EndPiece() {
-        // The last reading word as written, for the message of a line cut short after it.
-        if (lastReadingInPiece_) {
-            lastReadingInPiece_ = false;
-            std::memcpy(lastReading_, bytes_.data() + lastReadingStart_,
-                        static_cast<size_t>(lastReadingLength_));
-        }
-        bytes_ = {};
-    }
 
-    // After the last piece (or a failure): the lines as the file gives them.
-    void Finish(const GsiBlockReader& reader) {
-        Finish(reader.Gsi16(), reader.Failed() ? &reader.Problem() : nullptr);
-    }
-    // The same where the reader was elsewhere: problem when it failed.
-    void Finish(bool gsi16, const GsiProblem* problem) {
-        file_.gsi16 = gsi16;
-        if (problem) {
-            file_.problem = *problem;
-            file_.lines.clear();
-            line_ = nullptr;
-            return;
-        }
-        CloseLine();
-        // A run of blocks before the first 41 that holds no reading is no line of its own.
-        auto& lines = file_.lines;
-        if (!lines.empty() && lines.front().method.isEmpty() && lines.front().setups.empty() &&
-            !lines.front().problem.IsProblem() && lines.size() > 1) {
-            for (const GsiSkipped& s : lines.front().skipped) AddSkipped(lines[1].skipped, s);
-            lines.erase(lines.begin());
-        }
-        int number = 0;
-        for (GsiLevelLine& line : lines) line.number = ++number;
-    }
-
-  private:
     QLatin1StringView Data(const GsiWord& word) const { return GsiData(bytes_, word); }
 
     static void AddSkipped(std::vector<GsiSkipped>& list, const GsiSkipped& s) {
@@ -238,12 +228,10 @@ class LineReader {
     bool Value(const GsiWord& word, qsizetype line, GsiValueWord* out) {
         qint64 units = 0;
         int decimals = 0;
-        if (!GsiUsualUnits(bytes_, word, &units, &decimals)) {
-            QString reason;
-            if (!GsiUnits(bytes_, word, &units, &decimals, &reason)) {
-                Refuse(&word, line, reason);
-                return false;
-            }
+        QString reason;
+        if (!GsiUnits(bytes_, word, &units, &decimals, &reason)) {
+            Refuse(&word, line, reason);
+            return false;
         }
         const bool feet = GsiUnitIsFeet(word.unit);
         if (!unitKnown_) {
