@@ -9,7 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "core/journal.h"
+#include "formats/journal.h"
 #include "core/levelling.h"
 
 namespace kovanta::bench {

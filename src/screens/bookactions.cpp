@@ -7,7 +7,7 @@
 
 #include "core/celltable.h"
 #include "core/checks.h"
-#include "core/export.h"
+#include "formats/export.h"
 #include "core/fieldbook.h"
 #include "screens/checkwindow.h"
 #include "screens/comparewindow.h"

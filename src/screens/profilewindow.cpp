@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/fieldbook.h"
-#include "core/writefailure.h"
+#include "formats/writefailure.h"
 #include "screens/program.h"
 #include "ui/commondialog.h"
 #include "ui/dialogs.h"

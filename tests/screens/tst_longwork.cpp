@@ -14,8 +14,8 @@
 #include <QTest>
 #include <csignal>
 
-#include "core/journal.h"
-#include "core/ldbfile.h"
+#include "formats/journal.h"
+#include "formats/ldbfile.h"
 #include "core/levelling.h"
 #include "jobsteps.h"
 #include "screens/benchmarkscreen.h"
