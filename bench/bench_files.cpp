@@ -6,8 +6,8 @@
 #include <QSaveFile>
 
 #include "benchbooks.h"
-#include "formats/cp932.h"
 #include "core/fieldbook.h"
+#include "formats/cp932.h"
 #include "formats/ldbfile.h"
 #include "formats/ldbformat.h"
 

@@ -35,8 +35,8 @@
 #include <vector>
 
 #include "benchbooks.h"
-#include "formats/cp932.h"
 #include "core/fieldbook.h"
+#include "formats/cp932.h"
 #include "formats/gsiimport.h"
 #include "formats/ldbfile.h"
 #include "gsifiles.h"

@@ -8,8 +8,8 @@
 #include "app/output.h"
 #include "core/adjustment.h"
 #include "core/checks.h"
-#include "formats/export.h"
 #include "core/fieldbook.h"
+#include "formats/export.h"
 #include "formats/ldbfile.h"
 
 namespace kovanta {

@@ -7,8 +7,8 @@
 #include <QFileInfo>
 #include <cerrno>
 
-#include "formats/cp932.h"
 #include "core/fieldbook.h"
+#include "formats/cp932.h"
 #include "formats/replacefile.h"
 #include "formats/writefailure.h"
 

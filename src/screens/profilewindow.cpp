@@ -125,7 +125,8 @@ bool ProfileWindow::SaveTo(const QString& path, QString* why) const {
     buffer.close();
     if (!drawn) {
         if (why)
-            *why = QStringLiteral("縦断図を保存できませんでした: %1\n図を描けませんでした。").arg(path);
+            *why = QStringLiteral("縦断図を保存できませんでした: %1\n図を描けませんでした。")
+                       .arg(path);
         return false;
     }
     if (const auto problem = TargetProblem(WriteAction::Save, path)) {

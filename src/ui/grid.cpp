@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "core/conversions.h"
 #include "ui/refreshsoon.h"
 #include "ui/screendef.h"
 #include "ui/textfit.h"

@@ -8,6 +8,8 @@
 #include <QToolTip>
 #include <cmath>
 
+#include "core/conversions.h"
+
 namespace kovanta {
 
 namespace {
@@ -17,7 +19,6 @@ bool Fits(const QFont& font, const QString& text, int width) {
 }
 
 }  // namespace
-
 
 QFont FontFitting(const QFont& font, const QString& text, int width, qreal minPoints) {
     if (text.isEmpty() || Fits(font, text, width))

@@ -16,8 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "formats/journal.h"
 #include "core/levelling.h"
+#include "formats/journal.h"
 #include "permissions.h"
 #include "testsupport.h"
 
