@@ -1,6 +1,7 @@
 // Corrections of a field book through the model: a corrected reading and every height that
 // follows from it, refusals that leave the book alone, the list that keeps every earlier value,
-// stations taken out and put in, and the journal that brings it all back after a kill.
+// stations taken out and put in (the journal that brings them back after a kill is tested with
+// the journal).
 //
 // The heights are worked out by the height-of-instrument rules (IH = GH + BS, GH = IH − FS) and
 // every corrected book must also pass the two checks of a level book by the height-of-
@@ -9,13 +10,10 @@
 // first GH, and Σ(GH after the first) = Σ(IH × readings from it) − ΣFS. Those checks are an
 // independent account of the same arithmetic: a wrongly worked-out row fails them.
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "core/checks.h"
 #include "core/fieldbook.h"
-#include "formats/journal.h"
-#include "testsupport.h"
 
 using namespace kovanta;
 
@@ -88,7 +86,6 @@ class TestCorrections : public QObject {
     void booksWithMoreDecimalsKeepThem();
     void stationsRemovedAndInserted();
     void viewsHearOfEveryChange();
-    void journalBringsBackTheCorrectedBook();
 };
 
 void TestCorrections::correct_data() {
@@ -278,49 +275,6 @@ void TestCorrections::viewsHearOfEveryChange() {
     QCOMPARE(inserted.takeFirst(), QVariantList{qsizetype(4)});
     QVERIFY(book.RemoveStation(4).Done());
     QCOMPARE(removed.takeFirst(), QVariantList{qsizetype(4)});
-}
-
-void TestCorrections::journalBringsBackTheCorrectedBook() {
-    QTemporaryDir folder;
-    QString error;
-    std::unique_ptr<Journal> journal = Journal::Start(folder.path(), "現場", &error);
-    QVERIFY2(journal, qPrintable(error));
-    FieldBook book;
-    book.SetObserver(journal.get());
-    Fill(book, kLine);
-    const QDateTime when = QDateTime::fromMSecsSinceEpoch(1800000000123);
-    QVERIFY(book.Correct(2, FsColumn, "2", when).Done());
-    QVERIFY(book.Correct(6, NameColumn, "12", when.addSecs(5)).Done());
-    QVERIFY(book.InsertStation(2, "0a", "1", when.addSecs(6)).status ==
-            CorrectionOutcome::Status::Refused);
-    QVERIFY(book.InsertStation(2, "15", "1", when.addSecs(6)).Done());
-    QVERIFY(book.RemoveStation(5, when.addSecs(7)).Done());
-    QCOMPARE(book.Undo(), UndoOutcome::StationRemoved);  // the renamed station
-    book.SetObserver(nullptr);
-
-    const JournalReadResult read = ParseJournal(test::ReadAll(journal->Path()));
-    QVERIFY2(read.Ok(), qPrintable(read.reason));
-    const JournalContents& c = read.contents;
-    QStringList rows;
-    for (size_t r = 1; r < c.rows.size(); ++r)
-        rows << c.rows[r].cells[0] + '|' + c.rows[r].cells[1] + '|' + c.rows[r].cells[2] + '|' +
-                    c.rows[r].cells[3] + '|' + c.rows[r].cells[4];
-    QCOMPARE(rows, Rows(book));
-    QCOMPARE(c.currentIH, book.CurrentIH());
-    QCOMPARE(c.corrections.size(), book.Corrections().size());
-    for (size_t i = 0; i < c.corrections.size(); ++i) {
-        const Correction& a = c.corrections[i];
-        const Correction& b = book.Corrections()[i];
-        QCOMPARE(a.kind, b.kind);
-        QCOMPARE(a.row, b.row);
-        QCOMPARE(a.column, b.column);
-        QCOMPARE(a.name, b.name);
-        QCOMPARE(a.before, b.before);
-        QCOMPARE(a.after, b.after);
-        QCOMPARE(a.when, b.when);
-        QCOMPARE(a.liveRow, b.liveRow);
-    }
-    QCOMPARE(c.corrections[0].when, when);
 }
 
 QTEST_GUILESS_MAIN(TestCorrections)

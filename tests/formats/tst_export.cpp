@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "core/celltable.h"
+#include "files.h"
 #include "formats/cp932.h"
 #include "formats/export.h"
 #include "permissions.h"
 #include "spreadsheetreader.h"
-#include "testsupport.h"
 
 using namespace kovanta;
 using namespace kovanta::test;

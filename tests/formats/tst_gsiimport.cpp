@@ -5,9 +5,9 @@
 #include <QFile>
 #include <QTest>
 
+#include "files.h"
 #include "formats/gsiformat.h"
 #include "formats/gsiimport.h"
-#include "testsupport.h"
 
 using namespace kovanta;
 using kovanta::test::DataDir;

@@ -17,9 +17,9 @@
 #include <QTest>
 
 #include "core/levelling.h"
+#include "files.h"
 #include "formats/journal.h"
 #include "permissions.h"
-#include "testsupport.h"
 
 using namespace kovanta;
 using kovanta::test::ReadAll;
@@ -77,6 +77,7 @@ class TestJournal : public QObject {
     void init();
     void folderFollowsXdgStateHome();
     void everyChangeComesBack();
+    void correctionsComeBack();
     void everyCutOfTheLastWriteRestoresTheEntriesBefore();
     void changedBytesAreNeverTakenForEntries();
     void journalsThatAreNotRead_data();
@@ -151,6 +152,53 @@ void TestJournal::everyChangeComesBack() {
         cells.AppendCell(QString::fromUtf8(text));
     book.TakeRows(std::move(cells));
     QCOMPARE(Rows(ParseJournal(ReadAll(second->Path())).contents.rows), Rows(book));
+}
+
+// A corrected book comes back as it stands, with every correction in its list: a reading put
+// right (and the heights after it), a renamed station, a station put in and one taken out.
+void TestJournal::correctionsComeBack() {
+    QString error;
+    std::unique_ptr<Journal> journal = Journal::Start(dir_.filePath(u"state"_s), u"現場"_s, &error);
+    QVERIFY2(journal, qPrintable(error));
+    FieldBook book;
+    book.SetObserver(journal.get());
+    book.Clear();
+    book.AppendHeader();
+    book.Record(BenchmarkRow(u"BM"_s, u"1.500"_s, u"101.500"_s, u"100.000"_s), 0);
+    book.Record(TurningPointRow(u"TP1"_s, u"1.100"_s, u"100.350"_s, u"2.250"_s, u"99.250"_s), 0);
+    book.Record(StationRow(u"0"_s, u"1.200"_s, u"99.150"_s), 1);
+    book.Record(StationRow(u"1"_s, u"0.850"_s, u"99.500"_s), 2);
+    book.Record(TurningPointRow(u"TP2"_s, u"1.300"_s, u"99.900"_s, u"1.750"_s, u"98.600"_s), 2);
+    book.Record(StationRow(u"2"_s, u"2.000"_s, u"97.900"_s), 3);
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(1800000000123);
+    QVERIFY(book.Correct(2, FsColumn, "2", when).Done());
+    QVERIFY(book.Correct(6, NameColumn, "12", when.addSecs(5)).Done());
+    QVERIFY(book.InsertStation(2, "0a", "1", when.addSecs(6)).status ==
+            CorrectionOutcome::Status::Refused);
+    QVERIFY(book.InsertStation(2, "15", "1", when.addSecs(6)).Done());
+    QVERIFY(book.RemoveStation(5, when.addSecs(7)).Done());
+    QCOMPARE(book.Undo(), UndoOutcome::StationRemoved);  // the renamed station
+    book.SetObserver(nullptr);
+
+    const JournalReadResult read = ParseJournal(ReadAll(journal->Path()));
+    QVERIFY2(read.Ok(), qPrintable(read.reason));
+    const JournalContents& c = read.contents;
+    QCOMPARE(Rows(c.rows), Rows(book));
+    QCOMPARE(c.currentIH, book.CurrentIH());
+    QCOMPARE(c.corrections.size(), book.Corrections().size());
+    for (size_t i = 0; i < c.corrections.size(); ++i) {
+        const Correction& a = c.corrections[i];
+        const Correction& b = book.Corrections()[i];
+        QCOMPARE(a.kind, b.kind);
+        QCOMPARE(a.row, b.row);
+        QCOMPARE(a.column, b.column);
+        QCOMPARE(a.name, b.name);
+        QCOMPARE(a.before, b.before);
+        QCOMPARE(a.after, b.after);
+        QCOMPARE(a.when, b.when);
+        QCOMPARE(a.liveRow, b.liveRow);
+    }
+    QCOMPARE(c.corrections[0].when, when);
 }
 
 void TestJournal::everyCutOfTheLastWriteRestoresTheEntriesBefore() {

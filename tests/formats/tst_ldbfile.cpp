@@ -11,13 +11,11 @@
 #include <vector>
 
 #include "core/fieldbook.h"
+#include "files.h"
 #include "formats/ldbfile.h"
 #include "permissions.h"
-#include "testsupport.h"
 
 using namespace kovanta;
-using kovanta::test::LoadedScreens;
-using kovanta::test::ModalDriver;
 using kovanta::test::ReadAll;
 using kovanta::test::WriteAll;
 using namespace Qt::StringLiterals;

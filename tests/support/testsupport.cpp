@@ -13,18 +13,6 @@
 
 namespace kovanta::test {
 
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return file.readAll();
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 QList<int> LoadedScreens(const Program& program) {
     QList<int> loaded;
     for (int id = 1; id <= 10; ++id) {

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "files.h"
 #include "screens/program.h"
 #include "scripteddialogs.h"
 
@@ -16,11 +17,6 @@ class QAbstractButton;
 class QFileDialog;
 
 namespace kovanta::test {
-
-// Folder of the checked-in test files.
-inline QString DataDir() {
-    return QStringLiteral(KOVANTA_TEST_DATA);
-}
 
 // A 3D button ignores the mouse for the double-click interval after it comes into view; tests
 // click as fast as code runs, so they set the interval to 0 (tst_trust tests the guard with the
@@ -45,11 +41,6 @@ void Retype(QWidget* widget, const QString& text);
 
 // Clicks a button of a screen with the mouse.
 void Click(QWidget* form, const char* buttonName);
-
-// A file's bytes, or "<unreadable>".
-QByteArray ReadAll(const QString& path);
-// Writes bytes as the whole file; false when that failed.
-bool WriteAll(const QString& path, const QByteArray& bytes);
 
 // The ids of the screens loaded, in order.
 QList<int> LoadedScreens(const Program& program);
