@@ -43,13 +43,16 @@ FieldBookRow RowOf(const QString& text, qsizetype index) {
 }
 
 // The IH entry goes on from: the last set-up's.
-double LastSetUpIH(const QStringList& rows) {
+Decimal LastSetUpIH(const QStringList& rows) {
+    Decimal ih;
     for (qsizetype i = rows.size() - 1; i >= 0; --i) {
         const QStringList parts = rows[i].split(u'|');
-        if (!parts.value(2).isEmpty())
-            return parts.value(2).toDouble();
+        if (!parts.value(2).isEmpty()) {
+            Decimal::ParseStored(parts.value(2), &ih);
+            break;
+        }
     }
-    return 0;
+    return ih;
 }
 
 void Fill(FieldBook& book, const QStringList& rows) {
@@ -180,7 +183,7 @@ void TestCorrections::correct() {
     }
     QCOMPARE(Rows(book), expected);
     QCOMPARE(qsizetype(book.Corrections().size()), qsizetype(corrections));
-    QCOMPARE(book.CurrentIH(), currentIH);
+    QCOMPARE(book.CurrentIH().ToDouble(), currentIH);
     const CheckResult checks = CheckFieldBook(book);
     QVERIFY2(checks.AllHold(), qPrintable(CheckReportText(checks, "book")));
 
@@ -206,7 +209,7 @@ void TestCorrections::correctionThenUndoOfLaterRows() {
     QCOMPARE(Rows(book), (QStringList{kLine[0], "TP1|1.100|100.600|2.000|99.500",
                                       "0|||1.200|99.400", "1|||0.850|99.750"}));
     // Entry goes on from the corrected set-up, as station 1's FS + GH read back.
-    QCOMPARE(book.CurrentIH(), 100.6);
+    QCOMPARE(book.CurrentIH().ToText(), u"100.600"_s);
     // UNDO down to the corrected row takes its mark with it, never the list entry.
     QCOMPARE(book.Undo(), UndoOutcome::StationRemoved);
     QCOMPARE(book.Undo(), UndoOutcome::StationRemoved);
