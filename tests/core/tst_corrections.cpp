@@ -209,7 +209,7 @@ void TestCorrections::correctionThenUndoOfLaterRows() {
     QCOMPARE(Rows(book), (QStringList{kLine[0], "TP1|1.100|100.600|2.000|99.500",
                                       "0|||1.200|99.400", "1|||0.850|99.750"}));
     // Entry goes on from the corrected set-up, as station 1's FS + GH read back.
-    QCOMPARE(book.CurrentIH().ToText(), u"100.600"_s);
+    QCOMPARE(book.CurrentIH().ToText(), QStringLiteral("100.600"));
     // UNDO down to the corrected row takes its mark with it, never the list entry.
     QCOMPARE(book.Undo(), UndoOutcome::StationRemoved);
     QCOMPARE(book.Undo(), UndoOutcome::StationRemoved);

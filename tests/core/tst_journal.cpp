@@ -175,7 +175,7 @@ void TestJournal::theInstrumentHeightComesBackExactly_data() {
     QTest::newRow("whole") << now(u"-100") << u"-100.000"_s;
     QTest::newRow("zero") << now(u"0") << u"0.000"_s;
     // Journals written before kept a double's 17 digits: read as that double, as then.
-    QTest::newRow("old: 106.46") << before("106.46000000000001") << u"106.460"_s;
+    QTest::newRow("old: 106.46") << before("106.45999999999999") << u"106.460"_s;
     QTest::newRow("old: whole") << before("100") << u"100.000"_s;
     QTest::newRow("old: 1e+20") << before("1e+20") << u"100000000000000000000.000"_s;
     QTest::newRow("old: 17 digits") << before("123456789012346.67") << u"123456789012346.670"_s;
@@ -348,7 +348,7 @@ void TestJournal::aDamagedOrUnknownEntryRestoresTheEntriesBefore() {
     const JournalContents& c = r.contents;
     QCOMPARE(c.rows.size(), size_t(2));
     QCOMPARE(c.rows[1].name(), u"BM"_s);
-    QCOMPARE(c.currentIH, 101.5);
+    QCOMPARE(c.currentIH.ToDouble(), 101.5);
     QCOMPARE(c.nextStationNo, qint16(1));
     QCOMPARE(c.completeLength, before.size());
     QVERIFY(!c.tornTail);
