@@ -322,9 +322,9 @@ bool ReadLeadingDecimal(QStringView text, int decimals, Decimal* out) {
         rounded.insert(rounded.size() - static_cast<size_t>(decimals), 1, '.');
     if (n.negative)
         rounded.insert(0, 1, '-');
-    return Decimal::ParseStored(QString::fromLatin1(rounded.data(),
-                                                    static_cast<qsizetype>(rounded.size())),
-                                out) == Decimal::ParseStatus::Ok;
+    return Decimal::ParseStored(
+               QString::fromLatin1(rounded.data(), static_cast<qsizetype>(rounded.size())), out) ==
+           Decimal::ParseStatus::Ok;
 }
 
 std::optional<qint16> ParseWholeNumber(QStringView text) {

@@ -183,8 +183,8 @@ QByteArray JournalRowEntry(const FieldBookRow& row, const Decimal& currentIH,
 }
 
 QByteArray JournalUndoEntry(qsizetype rowsAfter, const Decimal& currentIH, qint16 nextStationNo) {
-    return JournalEntry({QString(QLatin1Char(kUndo)), QString::number(rowsAfter),
-                         IhText(currentIH), QString::number(nextStationNo)});
+    return JournalEntry({QString(QLatin1Char(kUndo)), QString::number(rowsAfter), IhText(currentIH),
+                         QString::number(nextStationNo)});
 }
 
 QByteArray JournalStateEntry(const Decimal& currentIH, qint16 nextStationNo) {
@@ -260,8 +260,8 @@ QByteArray JournalCorrectionEntry(const CorrectionStep& step, const Decimal& cur
                                   qint16 nextStationNo) {
     return JournalEntry({QString(QLatin1Char(kCorrection)), QString(StepLetter(step.kind)),
                          QString::number(step.row), QString::number(step.column), step.text,
-                         step.fs, QString::number(step.when.toMSecsSinceEpoch()),
-                         IhText(currentIH), QString::number(nextStationNo)});
+                         step.fs, QString::number(step.when.toMSecsSinceEpoch()), IhText(currentIH),
+                         QString::number(nextStationNo)});
 }
 
 QByteArray JournalScreenEntry(JournalScreen screen, qint16 shownStationNo) {

@@ -77,8 +77,7 @@ QString JournalDamageNote(const JournalContents& contents);
 // The entries the journal writes, one line each.
 QByteArray JournalStartEntry(const QString& jobName);
 // A recorded row with the state it leaves: the instrument height and the next station number.
-QByteArray JournalRowEntry(const FieldBookRow& row, const Decimal& currentIH,
-                           qint16 nextStationNo);
+QByteArray JournalRowEntry(const FieldBookRow& row, const Decimal& currentIH, qint16 nextStationNo);
 // The last row taken back, rowsAfter rows being left, with the state entry goes on from.
 QByteArray JournalUndoEntry(qsizetype rowsAfter, const Decimal& currentIH, qint16 nextStationNo);
 QByteArray JournalStateEntry(const Decimal& currentIH, qint16 nextStationNo);

@@ -47,8 +47,7 @@ QString Quoted(const QString& typed) {
     constexpr qsizetype kEnd = 12;
     if (text.size() <= 2 * kEnd + 6)
         return text;
-    return text.first(kEnd) + QStringLiteral("…（%1 文字）…").arg(text.size()) +
-           text.last(kEnd);
+    return text.first(kEnd) + QStringLiteral("…（%1 文字）…").arg(text.size()) + text.last(kEnd);
 }
 
 // Why the row cannot be recorded, or nothing: the first reading, then the first height (named
@@ -69,8 +68,7 @@ QString Refusal(std::initializer_list<const Reading*> readings,
 }  // namespace
 
 QString BenchmarkIHEcho(const FieldBook& book, const QString& ghText, const QString& bsText) {
-    const Decimal ih =
-        ReadingOf("GH", ghText, book).value + ReadingOf("BS", bsText, book).value;
+    const Decimal ih = ReadingOf("GH", ghText, book).value + ReadingOf("BS", bsText, book).value;
     if (!ih.Overflowed())
         return Echo(ih);
     return Echo(ParseLeadingNumber(ghText) + ParseLeadingNumber(bsText));
@@ -88,8 +86,7 @@ QString TurningPointIHEcho(const FieldBook& book, const QString& fsText, const Q
                        ReadingOf("BS", bsText, book).value;
     if (!ih.Overflowed())
         return Echo(ih);
-    return Echo(ParseLeadingNumber(TurningPointGHEcho(book, fsText)) +
-                ParseLeadingNumber(bsText));
+    return Echo(ParseLeadingNumber(TurningPointGHEcho(book, fsText)) + ParseLeadingNumber(bsText));
 }
 
 QString StationGHEcho(const FieldBook& book, const QString& fsText) {
@@ -135,8 +132,8 @@ RecordedRow RecordedTurningPoint(const QString& name, const FieldBook& book, con
     const Decimal gh = setUp - fs.value;
     const Decimal ih = gh + bs.value;
     RecordedRow r;
-    r.refusal = Refusal({&fs, &bs}, {{"器械高 IH", &setUp}, {"GH（IH − FS）", &gh},
-                                     {"新しい IH（GH + BS）", &ih}});
+    r.refusal = Refusal(
+        {&fs, &bs}, {{"器械高 IH", &setUp}, {"GH（IH − FS）", &gh}, {"新しい IH（GH + BS）", &ih}});
     if (!r.Refused())
         r.row = {RowKind::TurningPoint, {name, bs.Cell(), ih.ToText(3), fs.Cell(), gh.ToText(3)}};
     return r;

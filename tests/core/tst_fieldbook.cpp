@@ -155,8 +155,8 @@ void TestFieldBook::resolution_data() {
     QTest::addColumn<int>("afterUndo");
     const QString bench = u"KBM|1.500|101.500||100.000"_qs;
     QTest::newRow("typed at the screens") << QStringList{bench, "1|||1.200|100.300"} << 3 << 3;
-    QTest::newRow("fewer decimals still three") << QStringList{"A|1.5|101.5||100", "1|||1|100.5"}
-                                                << 3 << 3;
+    QTest::newRow("fewer decimals still three")
+        << QStringList{"A|1.5|101.5||100", "1|||1|100.5"} << 3 << 3;
     QTest::newRow("a GSI line in 0.01 mm")
         << QStringList{"A|1.44042|1.44042||0.00000", "1|||1.44000|0.00042"} << 5 << 5;
     QTest::newRow("the means' one more decimal")
@@ -172,7 +172,8 @@ void TestFieldBook::resolution() {
     QFETCH(int, decimals);
     QFETCH(int, afterUndo);
     CellTable cells(kFieldBookColumns);
-    for (const char* title : {"", "BS", "IH", "FS", "GH"}) cells.AppendCell(QString::fromUtf8(title));
+    for (const char* title : {"", "BS", "IH", "FS", "GH"})
+        cells.AppendCell(QString::fromUtf8(title));
     for (const QString& row : rows)
         for (const QString& cell : row.split(u'|')) cells.AppendCell(cell);
     FieldBook opened;

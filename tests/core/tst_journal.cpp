@@ -58,7 +58,8 @@ void RunJob(FieldBook& book, Journal& journal) {
     book.Clear();
     book.AppendHeader();
     journal.RecordScreen(JournalScreen::Benchmark, 0);
-    book.Record(BenchmarkRow(u"KBM\tA\\1"_s, u"1.500"_s, u"101.500"_s, u"100.000"_s), Dec(u"101.5"), 0);
+    book.Record(BenchmarkRow(u"KBM\tA\\1"_s, u"1.500"_s, u"101.500"_s, u"100.000"_s), Dec(u"101.5"),
+                0);
     journal.RecordScreen(JournalScreen::Station, 0);
     book.Record(StationRow(u"0"_s, u"1.200"_s, u"100.300"_s), Dec(u"101.5"), 1);
     book.Record(StationRow(u"1\n改行"_s, u"1.100"_s, u"100.400"_s), Dec(u"101.5"), 2);
@@ -579,7 +580,8 @@ void TestJournal::endingOnPurposeRemovesTheJournal() {
     book.AppendHeader();
     journal->Remove();
     QVERIFY(JournalFiles(dir_.path()).isEmpty());
-    book.Record(StationRow(u"0"_s, u"1.000"_s, u"99.000"_s), Decimal::FromInteger(100), 1);  // nothing to write to
+    book.Record(StationRow(u"0"_s, u"1.000"_s, u"99.000"_s), Decimal::FromInteger(100),
+                1);  // nothing to write to
     QVERIFY(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 

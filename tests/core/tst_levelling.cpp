@@ -396,8 +396,9 @@ void TestLevelling::recordsTheTextbookBooking() {
     QCOMPARE(b.CurrentIH().ToText(), u"46.482"_s);
     b.Record(RecordedTurningPoint(u"CP1"_s, b, u"2.159"_s, u"5.844"_s).row, 0);
     for (const char* fs : {"3.141", "-2.956", "5.600"})
-        b.Record(RecordedStation(QString::number(b.NextStationNo()), b, QString::fromLatin1(fs)).row,
-                 qint16(b.NextStationNo() + 1));
+        b.Record(
+            RecordedStation(QString::number(b.NextStationNo()), b, QString::fromLatin1(fs)).row,
+            qint16(b.NextStationNo() + 1));
     b.Record(RecordedTurningPoint(u"CP2"_s, b, u"7.318"_s, u"4.298"_s).row, b.NextStationNo());
     b.Record(RecordedStation(u"3"_s, b, u"3.015"_s).row, 4);
     b.Record(RecordedStation(u"4"_s, b, u"4.264"_s).row, 5);
@@ -464,8 +465,7 @@ void TestLevelling::recordsWhatTheCellsShow_data() {
     // 6-decimal means), where three decimals would record 0.000 and 105.260.
     QTest::newRow("0.01 mm: a station on the set-up's own height")
         << QStringList{u"C 0.00042 1.44000"_s, u"S 1.44"_s, u"S 1.440004"_s}
-        << QStringList{u"C"_s, u"0|||1.440|0.00042"_s, u"1|||1.440|0.00042"_s}
-        << u"1.44042"_s;
+        << QStringList{u"C"_s, u"0|||1.440|0.00042"_s, u"1|||1.440|0.00042"_s} << u"1.44042"_s;
     QTest::newRow("0.1 mm: station and turning point")
         << QStringList{u"C 105.2602 1.2000"_s, u"S 1.2"_s, u"T 0.5 1.23456"_s, u"S 0.00004"_s}
         << QStringList{u"C"_s, u"0|||1.200|105.2602"_s, u"TP|1.2346|107.1948|0.500|105.9602"_s,
@@ -486,9 +486,11 @@ void TestLevelling::recordsWhatTheCellsShow_data() {
     QTest::newRow("an FS of 400 nines")
         << QStringList{u"B 100 1.5"_s, u"S "_s + nines, u"T 1 "_s + nines}
         << QStringList{u"BM|1.500|101.500||100.000"_s,
-                       u"refused: FS「999999999999…（400 文字）…999999999999」は桁数が多すぎて記録で"
+                       u"refused: FS「999999999999…（400 "
+                       u"文字）…999999999999」は桁数が多すぎて記録で"
                        u"きません。"_s,
-                       u"refused: BS「999999999999…（400 文字）…999999999999」は桁数が多すぎて記録で"
+                       u"refused: BS「999999999999…（400 "
+                       u"文字）…999999999999」は桁数が多すぎて記録で"
                        u"きません。"_s}
         << u"101.500"_s;
     QTest::newRow("an IH beyond exact arithmetic")
@@ -621,15 +623,15 @@ void TestLevelling::everyRecordedBookPassesEveryCheck() {
         const int decimals = 3 + job % 4;
         if (decimals == 3) {
             b.AppendHeader();
-            b.Record(RecordedBenchmark(u"BM"_s, b, RandomReading(random), RandomReading(random)).row,
-                     0);
+            b.Record(
+                RecordedBenchmark(u"BM"_s, b, RandomReading(random), RandomReading(random)).row, 0);
         } else {
             const Decimal gh = Decimal::FromScaled(random.bounded(100000000), decimals);
             const Decimal bs = Decimal::FromScaled(random.bounded(4000000), decimals);
             CellTable cells(kFieldBookColumns);
-            for (const QString& cell : {u""_s, u"BS"_s, u"IH"_s, u"FS"_s, u"GH"_s, u"BM"_s,
-                                        bs.ToText(decimals), (gh + bs).ToText(decimals), QString(),
-                                        gh.ToText(decimals)})
+            for (const QString& cell :
+                 {u""_s, u"BS"_s, u"IH"_s, u"FS"_s, u"GH"_s, u"BM"_s, bs.ToText(decimals),
+                  (gh + bs).ToText(decimals), QString(), gh.ToText(decimals)})
                 cells.AppendCell(cell);
             b.TakeRows(std::move(cells));
             b.GoOnFromLastSetUp(0);
@@ -643,11 +645,13 @@ void TestLevelling::everyRecordedBookPassesEveryCheck() {
             const RowKind last = b.Kind(b.RowCount() - 1);
             if (choice < 5) {
                 b.Record(
-                    RecordedStation(QString::number(b.NextStationNo()), b, RandomReading(random)).row,
+                    RecordedStation(QString::number(b.NextStationNo()), b, RandomReading(random))
+                        .row,
                     qint16(b.NextStationNo() + 1));
             } else if (choice < 8) {
                 b.Record(
-                    RecordedTurningPoint(u"TP"_s, b, RandomReading(random), RandomReading(random)).row,
+                    RecordedTurningPoint(u"TP"_s, b, RandomReading(random), RandomReading(random))
+                        .row,
                     b.NextStationNo());
                 setUps.push_back(b.Text(b.RowCount() - 1, IhColumn));
             } else if (b.RowCount() > 2) {

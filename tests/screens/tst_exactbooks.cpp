@@ -109,30 +109,33 @@ void ExactBooksTest::continuedBooksKeepTheirDecimals_data() {
     QTest::addColumn<int>("decimals");
 
     // A book typed in millimetres goes on in millimetres, a reading to 0.1 mm kept to 1 mm.
-    QTest::newRow("3 decimals")
-        << QStringList{u"BM|1.500|101.500||100.000"_s} << QStringList{u"S 1.2345"_s,
-                                                                      u"T 0.5 1.0004"_s}
-        << QStringList{u"100.265"_s, u"101"_s, u"102"_s}
-        << QStringList{u"0|||1.235|100.265"_s, u"TP|1.000|102.000|0.500|101.000"_s} << 3;
+    QTest::newRow("3 decimals") << QStringList{u"BM|1.500|101.500||100.000"_s}
+                                << QStringList{u"S 1.2345"_s, u"T 0.5 1.0004"_s}
+                                << QStringList{u"100.265"_s, u"101"_s, u"102"_s}
+                                << QStringList{u"0|||1.235|100.265"_s,
+                                               u"TP|1.000|102.000|0.500|101.000"_s}
+                                << 3;
     // 0.1 mm: FS 1.2 lies at 105.2602, not 105.260; BS 1.23456 is kept as 1.2346.
-    QTest::newRow("4 decimals")
-        << QStringList{u"A|1.2000|106.4602||105.2602"_s} << QStringList{u"S 1.2"_s,
-                                                                        u"T 0.5 1.23456"_s}
-        << QStringList{u"105.2602"_s, u"105.9602"_s, u"107.1948"_s}
-        << QStringList{u"0|||1.200|105.2602"_s, u"TP|1.2346|107.1948|0.500|105.9602"_s} << 4;
+    QTest::newRow("4 decimals") << QStringList{u"A|1.2000|106.4602||105.2602"_s}
+                                << QStringList{u"S 1.2"_s, u"T 0.5 1.23456"_s}
+                                << QStringList{u"105.2602"_s, u"105.9602"_s, u"107.1948"_s}
+                                << QStringList{u"0|||1.200|105.2602"_s,
+                                               u"TP|1.2346|107.1948|0.500|105.9602"_s}
+                                << 4;
     // A line from a digital level in 0.01 mm: a station read on the set-up's own height.
-    QTest::newRow("5 decimals")
-        << QStringList{u"G|1.44000|1.44042||0.00042"_s} << QStringList{u"S 1.44"_s,
-                                                                       u"T 1.440004 0.5"_s}
-        << QStringList{u"0.00042"_s, u"0.00042"_s, u"0.50042"_s}
-        << QStringList{u"0|||1.440|0.00042"_s, u"TP|0.500|0.50042|1.440|0.00042"_s} << 5;
+    QTest::newRow("5 decimals") << QStringList{u"G|1.44000|1.44042||0.00042"_s}
+                                << QStringList{u"S 1.44"_s, u"T 1.440004 0.5"_s}
+                                << QStringList{u"0.00042"_s, u"0.00042"_s, u"0.50042"_s}
+                                << QStringList{u"0|||1.440|0.00042"_s,
+                                               u"TP|0.500|0.50042|1.440|0.00042"_s}
+                                << 5;
     // Means of two readings keep one decimal more.
-    QTest::newRow("6 decimals")
-        << QStringList{u"A|1.084805|101.084805||100.000000"_s}
-        << QStringList{u"S 1.084805"_s, u"T 0.0000005 2"_s}
-        << QStringList{u"100"_s, u"101.084804"_s, u"103.084804"_s}
-        << QStringList{u"0|||1.084805|100.000"_s, u"TP|2.000|103.084804|0.000001|101.084804"_s}
-        << 6;
+    QTest::newRow("6 decimals") << QStringList{u"A|1.084805|101.084805||100.000000"_s}
+                                << QStringList{u"S 1.084805"_s, u"T 0.0000005 2"_s}
+                                << QStringList{u"100"_s, u"101.084804"_s, u"103.084804"_s}
+                                << QStringList{u"0|||1.084805|100.000"_s,
+                                               u"TP|2.000|103.084804|0.000001|101.084804"_s}
+                                << 6;
 }
 
 void ExactBooksTest::continuedBooksKeepTheirDecimals() {
@@ -199,8 +202,8 @@ void ExactBooksTest::figuresBeyondExactArithmeticAreRefused_data() {
     QTest::newRow("station: an FS of 400 nines")
         << u"station"_s << QStringList{nines}
         << u"FS「"_s + nineNames + u"」は桁数が多すぎて記録できません。"_s;
-    QTest::newRow("station: an FS of -1e308") << u"station"_s << QStringList{u"-1e308"_s}
-                                              << u"FS「-1e308」は桁数が多すぎて"_s;
+    QTest::newRow("station: an FS of -1e308")
+        << u"station"_s << QStringList{u"-1e308"_s} << u"FS「-1e308」は桁数が多すぎて"_s;
     QTest::newRow("correction: an FS of 1e308")
         << u"correct"_s << QStringList{u"1e308"_s} << u"「1e308」は"_s;
     QTest::newRow("correction: a GH beyond exact arithmetic")
