@@ -1,7 +1,7 @@
 // The field book: the one record of a levelling line. Row 0 is the header ("", "BS", "IH", "FS",
 // "GH" for a running job, the file's own texts for an opened one); every later row is one
-// reading of a known kind, its cells kept as the texts that were recorded (rounded to three
-// decimals), because UNDO, the files and the printout work from those texts.
+// reading of a known kind, its cells kept as the texts that were recorded (to the book's
+// resolution, below), because UNDO, the files and the printout work from those texts.
 //
 // A running job's book also carries the two values the entry screens continue from: the
 // instrument height of the current set-up and the station number to propose next. They change

@@ -278,15 +278,16 @@ void GlanceTest::echoShowsEveryDigit_data() {
     QTest::newRow("short, drawn as designed") << "1.5"
                                               << "100"
                                               << "101.5";
+    // The echo is the IH as it will be recorded: readings kept to the book's three decimals.
     QTest::newRow("mountain height") << "1.24236"
                                      << "1234.56"
-                                     << "1235.80236";
+                                     << "1235.802";
     QTest::newRow("15 significant digits") << "0.123456789012"
-                                           << "1234.56"
-                                           << "1234.68345678901";
+                                           << "123456789012.34"
+                                           << "123456789012.463";
     QTest::newRow("negative, 15 digits") << "0.123456789012"
-                                         << "-1234.56"
-                                         << "-1234.43654321099";
+                                         << "-123456789012.56"
+                                         << "-123456789012.437";
 }
 
 void GlanceTest::echoShowsEveryDigit() {
