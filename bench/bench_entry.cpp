@@ -43,10 +43,11 @@ void Record(benchmark::State& state) {
     const FieldBookRow turningPoint = TurningPointRow(
         QStringLiteral("移器点１２"), QStringLiteral("1.402"), QStringLiteral("101.278"),
         QStringLiteral("1.234"), QStringLiteral("99.876"));
+    const Decimal turningPointIh = Decimal::FromScaled(101278, 3);
     for (auto _ : state) {
         for (qsizetype i = 0; i < batch; ++i) {
             if (i % 4 == 3)
-                book.Record(turningPoint, 101.278, book.NextStationNo());
+                book.Record(turningPoint, turningPointIh, book.NextStationNo());
             else
                 book.Record(station, book.CurrentIH(), 18);
         }
@@ -94,7 +95,7 @@ void EchoHandler(benchmark::State& state) {
         setup.screen->EchoIH();
     }
     if (setup.screen->Control<QLabel>("Label6")->text() !=
-        BenchmarkIHEcho(setup.gh->text(), setup.bs->text()))
+        BenchmarkIHEcho(setup.program.Book(), setup.gh->text(), setup.bs->text()))
         state.SkipWithError("the echo does not show the sum");
 }
 
@@ -113,7 +114,7 @@ void EchoKeystroke(benchmark::State& state) {
         DrainEvents();
     }
     if (setup.screen->Control<QLabel>("Label6")->text() !=
-        BenchmarkIHEcho(setup.gh->text(), setup.bs->text()))
+        BenchmarkIHEcho(setup.program.Book(), setup.gh->text(), setup.bs->text()))
         state.SkipWithError("the echo does not show the sum");
 }
 
@@ -122,9 +123,10 @@ void EchoBareLabel(benchmark::State& state) {
     QLabel label;
     label.show();
     const QString gh = QStringLiteral("123.456");
+    FieldBook book;
     DrainEvents();
     int i = 0;
-    for (auto _ : state) label.setText(BenchmarkIHEcho(gh, kReadings[i ^= 1]));
+    for (auto _ : state) label.setText(BenchmarkIHEcho(book, gh, kReadings[i ^= 1]));
 }
 
 }  // namespace

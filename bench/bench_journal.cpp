@@ -38,7 +38,8 @@ void JournalRecord(benchmark::State& state) {
     book.SetObserver(journal.get());
     book.AppendHeader();
     qint16 next = 0;
-    for (auto _ : state) book.Record(Station(), 101.11, ++next);
+    const Decimal ih = Decimal::FromScaled(10111, 2);
+    for (auto _ : state) book.Record(Station(), ih, ++next);
     if (journal->Failed())
         state.SkipWithError(qPrintable(journal->Error()));
     journal->Remove();
@@ -48,7 +49,7 @@ void JournalFloor(benchmark::State& state) {
     const QByteArray entry =
         JournalEntry({QStringLiteral("R"), QStringLiteral("S"), Station().cells[0],
                       Station().cells[1], Station().cells[2], Station().cells[3],
-                      Station().cells[4], QStringLiteral("101.11"), QStringLiteral("17")});
+                      Station().cells[4], QStringLiteral("101.110"), QStringLiteral("17")});
     const QByteArray path = QFile::encodeName(Folder().filePath(QStringLiteral("floor")));
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) {

@@ -10,19 +10,11 @@ namespace kovanta {
 
 namespace {
 
-// The decimals of a GH as recorded (the row check has read it as a number): the digits after
-// its point, read from the end; any other form (an exponent, blanks) is parsed.
+// The decimals of a GH as recorded (the row check has read it as a stored number): the digits
+// after its point.
 int DecimalsOf(QStringView text) {
-    for (qsizetype i = text.size() - 1; i >= 0; --i) {
-        const QChar c = text[i];
-        if (c == u'.')
-            return static_cast<int>(text.size() - 1 - i);
-        if (c < u'0' || c > u'9')
-            break;
-    }
-    Decimal value;
-    Decimal::Parse(text, &value);
-    return std::max(0, value.Scale());
+    const qsizetype point = text.lastIndexOf(u'.');
+    return point < 0 ? 0 : static_cast<int>(text.size() - 1 - point);
 }
 
 Adjustment Refused(Adjustment&& a, Adjustment::Status status, const QString& reason) {
@@ -42,7 +34,8 @@ QString Adjustment::CorrectionMmText(qsizetype row) const {
 
 Decimal Adjustment::AdjustedGh(const FieldBook& book, qsizetype row) const {
     Decimal gh;
-    Decimal::Parse(book.Cell(row, GhColumn), &gh);
+    if (Decimal::ParseStored(book.Cell(row, GhColumn), &gh) != Decimal::ParseStatus::Ok)
+        return Decimal::Overflow();
     return gh + Correction(row);
 }
 
@@ -89,7 +82,9 @@ Adjustment AdjustFieldBook(const FieldBook& book, const CheckResult& check, QStr
             ++setUp;
     }
     a.setUps = rows == 1 ? 0 : a.setUpOfRow_.back();
-    a.decimals = std::min(decimals, Decimal::kMaxScale);
+    // A known height finer than the book (a 3-decimal line closed on 100.00701) is met to its
+    // last digit: the shares are worked out to the finer of the two.
+    a.decimals = std::min(std::max(decimals, a.known.Scale()), Decimal::kMaxScale);
     a.misclosure = check.ghLast - a.known;
     if (a.misclosure.Overflowed())
         return Refused(std::move(a), Adjustment::Status::CannotAdjust,

@@ -36,7 +36,9 @@ struct Adjustment {
     Decimal known;
     Decimal misclosure;    // E = GH(last) − known, in metres
     qsizetype setUps = 0;  // n
-    int decimals = 3;      // of the adjusted heights: the book's GH decimals, at least three
+    // Of the shares and the adjusted heights: the finer of the book's GH and the known height,
+    // at least three.
+    int decimals = 3;
     std::vector<Decimal> corrections;  // by set-up k = 0 … n, in metres
 
     qsizetype Rows() const { return static_cast<qsizetype>(setUpOfRow_.size()); }

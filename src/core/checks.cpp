@@ -89,9 +89,10 @@ class RowReader {
 
 CheckVerdict SumVerdict(bool complete, const Decimal& left, const Decimal& right,
                         const Decimal& tolerance) {
-    if (!complete || left.Overflowed() || right.Overflowed())
+    const Decimal apart = (left - right).Abs();
+    if (!complete || apart.Overflowed())
         return CheckVerdict::CannotCheck;
-    return (left - right).Abs().Compare(tolerance) <= 0 ? CheckVerdict::Holds : CheckVerdict::Fails;
+    return apart.Compare(tolerance) <= 0 ? CheckVerdict::Holds : CheckVerdict::Fails;
 }
 
 Decimal RoundingTolerance(qsizetype roundedResults) {
@@ -129,18 +130,18 @@ void CheckClosure(CheckResult& r, bool lastGhOk, const ClosureInput& input) {
     // |w| <= k·√S compared as w² <= k²·S, exactly.
     const Decimal w2 = r.misclosureMm * r.misclosureMm;
     const Decimal limit2 = k * k * length;
-    int order;
+    bool within;
     if (w2.Overflowed() || limit2.Overflowed()) {
         const double w = std::abs(r.misclosureMm.ToDouble());
         if (std::isnan(w)) {
             r.closureError = QStringLiteral("閉合差が大きすぎて計算できません");
             return;
         }
-        order = w < r.allowedMm ? -1 : (w > r.allowedMm ? 1 : 0);
+        within = w <= r.allowedMm;
     } else {
-        order = w2.Compare(limit2);
+        within = w2.Compare(limit2) <= 0;
     }
-    r.closure = order <= 0 ? CheckVerdict::Holds : CheckVerdict::Fails;
+    r.closure = within ? CheckVerdict::Holds : CheckVerdict::Fails;
 }
 
 }  // namespace

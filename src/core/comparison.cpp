@@ -25,8 +25,9 @@ bool IsPointOfLine(const FieldBook& book, qsizetype row) {
     return kind != RowKind::Station;
 }
 
+// A GH as the checks read it: a cell they call no number is none here either.
 bool ReadGh(const FieldBook& book, qsizetype row, Decimal* out) {
-    return Decimal::Parse(book.Cell(row, GhColumn), out) == Decimal::ParseStatus::Ok;
+    return Decimal::ParseStored(book.Cell(row, GhColumn), out) == Decimal::ParseStatus::Ok;
 }
 
 // Judges |mm| <= c·√S exactly (as mm² <= c²·S); sets the error when the inputs are unusable.
@@ -50,14 +51,10 @@ void JudgeAllowance(Comparison& r, const ComparisonInput& input) {
     r.allowedMm = c.ToDouble() * std::sqrt(length.ToDouble());
     const Decimal w2 = r.discrepancyMm * r.discrepancyMm;
     const Decimal limit2 = c * c * length;
-    int order;
-    if (w2.Overflowed() || limit2.Overflowed()) {
-        const double w = std::abs(r.discrepancyMm.ToDouble());
-        order = w < r.allowedMm ? -1 : (w > r.allowedMm ? 1 : 0);
-    } else {
-        order = w2.Compare(limit2);
-    }
-    r.verdict = order <= 0 ? CheckVerdict::Holds : CheckVerdict::Fails;
+    const bool within = w2.Overflowed() || limit2.Overflowed()
+                            ? std::abs(r.discrepancyMm.ToDouble()) <= r.allowedMm
+                            : w2.Compare(limit2) <= 0;
+    r.verdict = within ? CheckVerdict::Holds : CheckVerdict::Fails;
 }
 
 }  // namespace

@@ -277,6 +277,56 @@ QString FormatThreeDecimals(double value) {
     return QString::fromLatin1(thousandths.data(), static_cast<qsizetype>(thousandths.size()));
 }
 
+bool ReadLeadingDecimal(QStringView text, int decimals, Decimal* out) {
+    *out = Decimal();
+    const LeadingNumber n = ScanLeadingNumber(text);
+    if (!n.found)
+        return true;
+    decimals = std::clamp(decimals, 0, Decimal::kMaxScale);
+    // The significant digits and how many of them stand before the point.
+    std::string digits = n.intDigits + n.fracDigits;
+    std::int64_t wholeCount = static_cast<std::int64_t>(n.intDigits.size()) + n.exponent;
+    const size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos)
+        return true;
+    digits.erase(0, first);
+    wholeCount -= static_cast<std::int64_t>(first);
+    // The digits down to the last decimal kept, rounded on the first one dropped. Far beyond
+    // the widest number exact arithmetic holds (38 digits and the decimals' zeros), nothing
+    // needs counting.
+    const std::int64_t kept = wholeCount + decimals;
+    if (kept > 40 + Decimal::kMaxScale)
+        return false;
+    std::string rounded;
+    if (kept < 0) {
+        rounded = "0";
+    } else if (static_cast<size_t>(kept) >= digits.size()) {
+        rounded = digits;
+        rounded.append(static_cast<size_t>(kept) - digits.size(), '0');
+    } else {
+        rounded = digits.substr(0, static_cast<size_t>(kept));
+        if (digits[static_cast<size_t>(kept)] >= '5')
+            IncrementDigits(rounded);
+        if (rounded.empty())
+            rounded = "0";
+    }
+    // Kept with the decimals it has, not padded with zeros: a reading of 1 and one of 38
+    // digits add up as whole numbers.
+    while (decimals > 0 && rounded.size() > 1 && rounded.back() == '0') {
+        rounded.pop_back();
+        --decimals;
+    }
+    if (rounded.size() < static_cast<size_t>(decimals) + 1)
+        rounded.insert(0, static_cast<size_t>(decimals) + 1 - rounded.size(), '0');
+    if (decimals > 0)
+        rounded.insert(rounded.size() - static_cast<size_t>(decimals), 1, '.');
+    if (n.negative)
+        rounded.insert(0, 1, '-');
+    return Decimal::ParseStored(
+               QString::fromLatin1(rounded.data(), static_cast<qsizetype>(rounded.size())), out) ==
+           Decimal::ParseStatus::Ok;
+}
+
 std::optional<qint16> ParseWholeNumber(QStringView text) {
     const LeadingNumber n = ScanLeadingNumber(text);
     if (!n.found)

@@ -7,6 +7,8 @@
 #include <QStringView>
 #include <optional>
 
+#include "core/decimal.h"
+
 namespace kovanta {
 
 // Values beyond the floating-point range (decided policy): a magnitude that overflows a double,
@@ -40,6 +42,12 @@ QString GeneralNumberText(double value);
 // is the shortest decimal that reads back as the double, so 1.0005 (as typed) gives "1.001". A
 // value that rounds to zero is "0.000", never "-0.000".
 QString FormatThreeDecimals(double value);
+
+// The leading number of a text as ParseLeadingNumber finds it, but exactly, rounded to decimals
+// places with halves away from zero: a typed reading as a book keeps it. A text with no number
+// is 0. False, with *out 0, when the rounded number is beyond exact arithmetic (1e308, a reading
+// of 400 nines), which no double's saturation may stand in for.
+bool ReadLeadingDecimal(QStringView text, int decimals, Decimal* out);
 
 // A text read as a number and rounded to a whole number, halves to even, in -32768..32767;
 // nothing when the text holds no number or the result is out of range. The number is the leading

@@ -24,7 +24,7 @@ QString StationValuesText(QStringView fs, QStringView gh) {
     return QStringLiteral("FS %1  GH %2").arg(fs, gh);
 }
 
-HeightChain::HeightChain(QStringView setupIh) {
+HeightChain::HeightChain(QStringView setupIh, bool write) : write_(write) {
     ihOk_ = ReadStoredNumber(setupIh, &ih_);
 }
 

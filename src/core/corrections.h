@@ -53,16 +53,17 @@ bool IsCorrectable(RowKind kind, int column);
 bool ReadTypedNumber(const QString& typed, Decimal* out);
 
 // The cell text a correction records, or the reason it is refused (in Japanese, naming the
-// text). A reading is kept in the form entry gives it, three decimals, or as many decimals as
-// the cell it replaces has when that is more (a book read from a file); a station's number in
-// the form entry gives it; a name as typed.
+// text). A reading is kept to the book's resolution (bookDecimals; three for a book typed at the
+// screens) as entry keeps it, and written with three decimals, or with as many as the cell it
+// replaces has when that is more (a book read from a file), or the more it keeps; a station's
+// number in the form entry gives it; a name as typed.
 struct CorrectedText {
     bool ok = false;
     QString text;
     QString refusal;
 };
 CorrectedText CorrectedCellText(RowKind kind, int column, const QString& typed,
-                                QStringView recorded);
+                                QStringView recorded, int bookDecimals = 3);
 
 // A correction as the lists show it: row, name, what changed (a column, or 中間点を削除 /
 // 中間点を挿入), value before, value after, time ("yyyy/MM/dd HH:mm:ss").
@@ -84,14 +85,19 @@ QString StationValuesText(QStringView fs, QStringView gh);
 class HeightChain {
   public:
     // setupIh: the IH cell of the set-up the first row is read from; empty or no number when
-    // there is none.
-    explicit HeightChain(QStringView setupIh);
+    // there is none. write false: the heights are worked out to learn whether they fit (see
+    // Overflowed), and no cell is pointed anywhere.
+    explicit HeightChain(QStringView setupIh, bool write = true);
 
     // Works out one row. Cells are the row's five cells; *ih and *gh are pointed at the new
     // texts where they change (valid until the next call), else left alone.
     void Next(RowKind kind, QStringView bs, QStringView fs, QStringView* ih, QStringView* gh);
     // The set-up the next row is read from is known.
     bool HasSetUp() const { return ihOk_; }
+    // A height was beyond exact arithmetic (its cell was left as it was).
+    bool Overflowed() const { return overflowed_; }
+    // The longest text of a height written so far: a bound on how wide the book's figures grew.
+    int LongestText() const { return longest_; }
 
   private:
     // The result, or the cell's own value when that is the same number; returns whether the
@@ -100,6 +106,9 @@ class HeightChain {
 
     Decimal ih_;
     bool ihOk_ = false;
+    bool write_ = true;
+    bool overflowed_ = false;
+    int longest_ = 0;
     char16_t ihText_[Decimal::kMaxTextChars];
     char16_t ghText_[Decimal::kMaxTextChars];
 };

@@ -130,6 +130,12 @@ inline CellForm FormOf(QStringView cell) {
 }
 
 inline bool HeightChain::Put(const Decimal& value, QStringView* cell, char16_t* buffer) {
+    if (value.Overflowed()) {
+        overflowed_ = true;
+        return false;
+    }
+    if (!write_)
+        return false;
     const QStringView old = *cell;
     const char16_t* was = old.utf16();
     const qsizetype size = old.size();
@@ -145,6 +151,7 @@ inline bool HeightChain::Put(const Decimal& value, QStringView* cell, char16_t* 
     const int decimals =
         threeDecimals || !form.number ? 3 : std::min(form.scale, Decimal::kMaxScale);
     const int length = value.WriteText(buffer, std::max(decimals, 3));
+    longest_ = std::max(longest_, length);
     if (length == size) {
         // Compared here: a call to memcmp costs more than these few characters.
         int i = 0;
@@ -173,18 +180,14 @@ inline void HeightChain::Next(RowKind kind, QStringView bs, QStringView fs, QStr
         case RowKind::Header:
             return;
         case RowKind::Station:
-            if (ihOk_ && ReadStoredNumber(fs, &f)) {
-                const Decimal result = ih_ - f;
-                if (!result.Overflowed())
-                    Put(result, gh, ghText_);
-            }
+            if (ihOk_ && ReadStoredNumber(fs, &f))
+                Put(ih_ - f, gh, ghText_);
             return;
         case RowKind::TurningPoint:
             if (ihOk_ && ReadStoredNumber(fs, &f)) {
                 g = ih_ - f;
                 ghOk = !g.Overflowed();
-                if (ghOk)
-                    Put(g, gh, ghText_);
+                Put(g, gh, ghText_);
             }
             [[fallthrough]];
         case RowKind::Benchmark: {
@@ -193,8 +196,8 @@ inline void HeightChain::Next(RowKind kind, QStringView bs, QStringView fs, QStr
                 ghOk = ReadStoredNumber(*gh, &g);
             if (ghOk && ReadStoredNumber(bs, &b)) {
                 const Decimal result = g + b;
+                Put(result, ih, ihText_);
                 if (!result.Overflowed()) {
-                    Put(result, ih, ihText_);
                     ih_ = result;
                     ihOk_ = true;
                     return;

@@ -21,19 +21,8 @@ bool ReadTypedNumber(const QString& typed, Decimal* out) {
     return Decimal::Parse(text, out) == Decimal::ParseStatus::Ok;
 }
 
-namespace {
-
-// Rounded to decimals places, halves away from zero.
-Decimal RoundedTo(const Decimal& value, int decimals) {
-    if (value.Scale() <= decimals)
-        return value;
-    return value.Shifted(decimals - 3).RoundedToMillimetres().Shifted(3 - decimals);
-}
-
-}  // namespace
-
 CorrectedText CorrectedCellText(RowKind kind, int column, const QString& typed,
-                                QStringView recorded) {
+                                QStringView recorded, int bookDecimals) {
     CorrectedText r;
     if (!IsCorrectable(kind, column)) {
         r.refusal = column == IhColumn || column == GhColumn
@@ -59,9 +48,12 @@ CorrectedText CorrectedCellText(RowKind kind, int column, const QString& typed,
         r.text = GeneralNumberText(value.ToDouble());
         return r;
     }
+    // Kept to the book's resolution, as entry keeps a reading, and written with the decimals of
+    // the cell it replaces when that has more than three.
     Decimal old;
     const int decimals = ReadStoredNumber(recorded, &old) ? std::max(3, old.Scale()) : 3;
-    const Decimal kept = RoundedTo(value, decimals);
+    const Decimal kept =
+        value.RoundedTo(std::min(std::max(decimals, bookDecimals), Decimal::kMaxScale));
     if (kept.Overflowed()) {
         r.refusal = QStringLiteral("「%1」は桁数が多すぎます。").arg(typed);
         return r;

@@ -188,10 +188,19 @@ bool Decimal::Align(Decimal& a, Decimal& b) {
     if (a.scale_ == b.scale_)
         return true;
     Decimal& lower = a.scale_ < b.scale_ ? a : b;
-    const int target = std::max(a.scale_, b.scale_);
-    if (__builtin_mul_overflow(lower.value_, Pow10(target - lower.scale_), &lower.value_))
-        return false;
-    lower.scale_ = target;
+    Decimal& finer = a.scale_ < b.scale_ ? b : a;
+    Int128 scaled;
+    if (__builtin_mul_overflow(lower.value_, Pow10(finer.scale_ - lower.scale_), &scaled)) {
+        // Zeros at the end of the finer one need no room: 1.000 and 38 nines align.
+        while (finer.scale_ > lower.scale_ && finer.value_ % 10 == 0) {
+            finer.value_ /= 10;
+            --finer.scale_;
+        }
+        if (__builtin_mul_overflow(lower.value_, Pow10(finer.scale_ - lower.scale_), &scaled))
+            return false;
+    }
+    lower.value_ = scaled;
+    lower.scale_ = finer.scale_;
     return true;
 }
 
@@ -285,30 +294,40 @@ Decimal Decimal::ScaledQuotient(qint64 multiplier, qint64 divisor, int decimals)
     return r;
 }
 
-Decimal Decimal::SlowRounded() const {
-    const Int128 divisor = Pow10(scale_ - 3);
+Decimal Decimal::SlowRounded(int decimals) const {
+    if (Overflowed() || decimals < 0)
+        return Overflow();
+    const Int128 divisor = Pow10(scale_ - decimals);
     Decimal r;
     r.value_ = value_ / divisor;
     const Int128 rest = value_ % divisor;
-    if ((rest < 0 ? -rest : rest) * 2 >= divisor)
+    // 2·|rest| >= divisor, written so that it cannot overflow.
+    const Int128 magnitude = rest < 0 ? -rest : rest;
+    if (magnitude >= divisor - magnitude)
         r.value_ += value_ < 0 ? -1 : 1;
-    r.scale_ = 3;
+    r.scale_ = decimals;
     return r;
 }
 
-bool Decimal::HasMoreThanThreeDecimals() const {
-    return !Overflowed() && scale_ > 3 && value_ % Pow10(scale_ - 3) != 0;
-}
-
-int Decimal::SlowCompare(const Decimal& other) const {
+std::partial_ordering Decimal::SlowCompare(const Decimal& other) const {
+    if (Overflowed() || other.Overflowed())
+        return std::partial_ordering::unordered;
     Decimal a = *this;
     Decimal b = other;
-    if (a.Overflowed() || b.Overflowed() || !Align(a, b)) {
-        const double x = ToDouble();
-        const double y = other.ToDouble();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    return a.value_ < b.value_ ? -1 : (a.value_ > b.value_ ? 1 : 0);
+    if (Align(a, b))
+        return a.value_ <=> b.value_;
+    // Too far apart to align: the signs, then the whole parts, then the fractions decide. A
+    // whole part and its fraction have the number's sign, and a fraction has at most kMaxScale
+    // digits, so the fractions align.
+    if (Sign() != other.Sign())
+        return Sign() <=> other.Sign();
+    const Int128 wholeA = value_ / Pow10(scale_);
+    const Int128 wholeB = other.value_ / Pow10(other.scale_);
+    if (wholeA != wholeB)
+        return wholeA <=> wholeB;
+    const int scale = std::max(scale_, other.scale_);
+    return (value_ % Pow10(scale_)) * Pow10(scale - scale_) <=>
+           (other.value_ % Pow10(other.scale_)) * Pow10(scale - other.scale_);
 }
 
 QString Decimal::ToText(int minDecimals) const {

@@ -6,6 +6,7 @@
 #include <QStringView>
 #include <QtGlobal>
 #include <algorithm>
+#include <compare>
 
 namespace kovanta {
 
@@ -99,18 +100,29 @@ class Decimal {
     Decimal ScaledQuotient(qint64 multiplier, qint64 divisor, int decimals) const;
 
     // Rounded to three decimals, halves away from zero, as the program records results.
-    Decimal RoundedToMillimetres() const { return scale_ <= 3 ? *this : SlowRounded(); }
-    // Whether digits beyond the third decimal are not all zero.
-    bool HasMoreThanThreeDecimals() const;
+    Decimal RoundedToMillimetres() const { return RoundedTo(3); }
+    // Rounded to decimals places (0..kMaxScale), halves away from zero; a number with no more
+    // decimals than that is itself.
+    Decimal RoundedTo(int decimals) const {
+        return scale_ <= decimals ? *this : SlowRounded(decimals);
+    }
 
-    // -1, 0 or 1. Numbers too far apart to align compare by their nearest doubles; an
-    // overflowed number has no value and compares as 0 with anything.
-    int Compare(const Decimal& other) const {
+    // Exact, however far apart the two are. An overflowed number has no value: it is unordered
+    // against anything, itself included, so every test of it (== 0, < 0, <= 0, ...) is false
+    // and only != 0 is true; a caller that must tell it apart asks Overflowed().
+    std::partial_ordering Compare(const Decimal& other) const {
         if (scale_ == other.scale_ && scale_ >= 0)
-            return value_ < other.value_ ? -1 : (value_ > other.value_ ? 1 : 0);
+            return value_ < other.value_   ? std::partial_ordering::less
+                   : value_ > other.value_ ? std::partial_ordering::greater
+                                           : std::partial_ordering::equivalent;
         return SlowCompare(other);
     }
+    std::partial_ordering operator<=>(const Decimal& other) const { return Compare(other); }
     bool operator==(const Decimal& other) const { return Compare(other) == 0; }
+    // The same number, or both overflowed: whether a kept value has changed.
+    bool SameAs(const Decimal& other) const {
+        return Overflowed() ? other.Overflowed() : *this == other;
+    }
 
     // At least minDecimals decimals, more where the number has them (trailing zeros beyond
     // minDecimals are dropped); a minus sign for a negative number, never "-0.000".
@@ -161,8 +173,8 @@ class Decimal {
     static ParseStatus ParseStoredGeneral(QStringView text, Decimal* out);
     Decimal SlowSum(const Decimal& other) const;
     Decimal SlowDifference(const Decimal& other) const;
-    Decimal SlowRounded() const;
-    int SlowCompare(const Decimal& other) const;
+    Decimal SlowRounded(int decimals) const;
+    std::partial_ordering SlowCompare(const Decimal& other) const;
     // Both with the larger scale of the two; false on overflow.
     static bool Align(Decimal& a, Decimal& b);
 

@@ -27,33 +27,40 @@ FieldBookRow FieldBook::Row(qsizetype row) const {
     return r;
 }
 
-FieldBook::Height FieldBook::Height::OfCell(QStringView text) {
-    Height h;
-    h.value = ParseLeadingNumber(text);
-    switch (Decimal::ParseStored(text, &h.exact)) {
+Decimal FieldBook::HeightOfCell(QStringView text) {
+    Decimal ih;
+    switch (Decimal::ParseStored(text, &ih)) {
         case Decimal::ParseStatus::Ok:
-            break;
+            return ih;
         case Decimal::ParseStatus::TooLong:
-            // Beyond exact arithmetic: entry goes on from the number alone.
-            h.exact = Decimal::Overflow();
-            break;
+            return Decimal::Overflow();
         default:
-            // No number (a row 1 that is no set-up): the cell as the screens read it, 0.
-            h.exact = Decimal::FromDouble(h.value);
-            break;
+            // No number (a row 1 that is no set-up): the cell as the screens read it, 0 for none.
+            if (!ReadLeadingDecimal(text, Decimal::kMaxScale, &ih))
+                return Decimal::Overflow();
+            return ih;
     }
-    return h;
 }
 
-FieldBook::Height FieldBook::Height::OfNumber(double value) {
-    return {value, Decimal::FromDouble(value)};
-}
-
-void FieldBook::SetCurrentIH(double ih) {
-    const Height height = Height::OfNumber(ih);
-    if (SameState(height, nextStationNo_))
+void FieldBook::Widen(QStringView cell) const {
+    const CellForm form = FormOf(cell);
+    if (!form.number)
         return;
-    SetState(height, nextStationNo_);
+    resolution_ = std::max(resolution_, std::min(form.scale, Decimal::kMaxScale));
+    widest_ = std::max(widest_, static_cast<int>(cell.size()));
+}
+
+void FieldBook::Survey() const {
+    resolution_ = 3;
+    widest_ = 0;
+    for (qsizetype row = 1; row < RowCount(); ++row)
+        for (int col : {BsColumn, IhColumn, FsColumn, GhColumn}) Widen(Cell(row, col));
+}
+
+void FieldBook::SetCurrentIH(const Decimal& ih) {
+    if (SameState(ih, nextStationNo_))
+        return;
+    SetState(ih, nextStationNo_);
     Notify(FieldBookChange::StateChanged);
     Q_EMIT StateChanged();
 }
@@ -72,6 +79,7 @@ void FieldBook::Clear() {
     kinds_.clear();
     corrections_.clear();
     SetState({}, 0);
+    resolution_ = 3;
     Notify(FieldBookChange::Cleared);
     Q_EMIT Reset();
     Q_EMIT StateChanged();
@@ -90,20 +98,23 @@ void FieldBook::Append(const FieldBookRow& row) {
     Q_EMIT AboutToAppendRows(last, last);
     for (const QString& cell : row.cells) cells_.AppendCell(cell);
     kinds_.push_back(row.kind);
+    if (resolution_ >= 0 && row.kind != RowKind::Header)
+        for (int col : {BsColumn, IhColumn, FsColumn, GhColumn})
+            Widen(row.cells[static_cast<size_t>(col)]);
     Notify(FieldBookChange::RowAppended);
     Q_EMIT RowsAppended(last, last);
 }
 
 void FieldBook::Record(const FieldBookRow& row, qint16 nextStationNo) {
     const bool setUp = row.kind == RowKind::Benchmark || row.kind == RowKind::TurningPoint;
-    RecordWith(row, setUp ? Height::OfCell(row.ih()) : Height{currentIH_, exactIH_}, nextStationNo);
+    RecordWith(row, setUp ? HeightOfCell(row.ih()) : currentIH_, nextStationNo);
 }
 
-void FieldBook::Record(const FieldBookRow& row, double currentIH, qint16 nextStationNo) {
-    RecordWith(row, Height::OfNumber(currentIH), nextStationNo);
+void FieldBook::Record(const FieldBookRow& row, const Decimal& currentIH, qint16 nextStationNo) {
+    RecordWith(row, currentIH, nextStationNo);
 }
 
-void FieldBook::RecordWith(const FieldBookRow& row, const Height& ih, qint16 nextStationNo) {
+void FieldBook::RecordWith(const FieldBookRow& row, const Decimal& ih, qint16 nextStationNo) {
     const bool stateChanged = !SameState(ih, nextStationNo);
     SetState(ih, nextStationNo);
     Append(row);
@@ -111,7 +122,7 @@ void FieldBook::RecordWith(const FieldBookRow& row, const Height& ih, qint16 nex
         Q_EMIT StateChanged();
 }
 
-void FieldBook::RemoveLastRow(const Height& ih, qint16 nextStationNo) {
+void FieldBook::RemoveLastRow(const Decimal& ih, qint16 nextStationNo) {
     const qsizetype last = RowCount() - 1;
     if (last < 0)
         return;
@@ -120,6 +131,7 @@ void FieldBook::RemoveLastRow(const Height& ih, qint16 nextStationNo) {
     Q_EMIT AboutToRemoveLastRow(last);
     cells_.RemoveRow(last);
     kinds_.pop_back();
+    ResolutionMayDrop();
     // A corrected cell taken back with its row stays in the list, unmarked.
     for (Correction& c : corrections_)
         if (c.liveRow == last)
@@ -139,13 +151,12 @@ UndoOutcome FieldBook::Undo() {
         // The station is read again under its own number, however many are undone; the number
         // after it, or 0 after a second UNDO, would record it under another.
         const double number = RoundHalfToEven(ParseLeadingNumber(Text(last, NameColumn)));
-        RemoveLastRow({currentIH_, exactIH_},
-                      static_cast<qint16>(std::clamp(number, -32768.0, 32767.0)));
+        RemoveLastRow(currentIH_, static_cast<qint16>(std::clamp(number, -32768.0, 32767.0)));
         return UndoOutcome::StationRemoved;
     }
     if (last == 2) {
         // The set-up of row 1 (normally the benchmark): exactly its IH cell.
-        RemoveLastRow(Height::OfCell(Cell(1, IhColumn)), nextStationNo_);
+        RemoveLastRow(HeightOfCell(Cell(1, IhColumn)), nextStationNo_);
         return UndoOutcome::TurningPointToStations;
     }
     if (last == 1)
@@ -153,20 +164,12 @@ UndoOutcome FieldBook::Undo() {
     if (last <= 0)
         return UndoOutcome::NothingRecorded;
     if (Kind(before) == RowKind::Station) {
-        // The set-up the station was read from: IH = GH + FS, exactly where both are numbers.
-        Decimal fs, gh;
-        const bool exact =
-            Decimal::ParseStored(Cell(before, FsColumn), &fs) == Decimal::ParseStatus::Ok &&
-            Decimal::ParseStored(Cell(before, GhColumn), &gh) == Decimal::ParseStatus::Ok &&
-            !(fs + gh).Overflowed();
-        RemoveLastRow(
-            exact ? Height::OfCell((fs + gh).ToText())
-                  : Height::OfNumber(SaturateNumber(ParseLeadingNumber(Text(before, FsColumn)) +
-                                                    ParseLeadingNumber(Text(before, GhColumn)))),
-            nextStationNo_);
+        // The set-up the station was read from: IH = GH + FS, each cell as a height cell reads.
+        RemoveLastRow(HeightOfCell(Cell(before, FsColumn)) + HeightOfCell(Cell(before, GhColumn)),
+                      nextStationNo_);
         return UndoOutcome::TurningPointToStations;
     }
-    RemoveLastRow(Height::OfCell(Cell(before, IhColumn)), nextStationNo_);
+    RemoveLastRow(HeightOfCell(Cell(before, IhColumn)), nextStationNo_);
     return UndoOutcome::TurningPointToTurning;
 }
 
@@ -193,6 +196,7 @@ void FieldBook::TakeRows(CellTable&& rows) {
     cells_ = std::move(rows);
     kinds_ = std::move(kinds);
     corrections_.clear();
+    resolution_ = -1;
     Notify(FieldBookChange::Replaced);
     Q_EMIT Reset();
 }
@@ -202,7 +206,7 @@ void FieldBook::TakeRows(CellTable&& rows) {
 // ---------------------------------------------------------------------------------------------
 
 void FieldBook::GoOnFromLastSetUp(qint16 nextStationNo) {
-    const Height before{currentIH_, exactIH_};
+    const Decimal before = currentIH_;
     const qint16 stationBefore = nextStationNo_;
     nextStationNo_ = nextStationNo;
     FollowLastSetUp();
@@ -215,7 +219,7 @@ void FieldBook::GoOnFromLastSetUp(qint16 nextStationNo) {
 void FieldBook::FollowLastSetUp() {
     for (qsizetype r = RowCount() - 1; r >= 1; --r) {
         if (Kind(r) == RowKind::Benchmark || Kind(r) == RowKind::TurningPoint) {
-            SetState(Height::OfCell(Cell(r, IhColumn)), nextStationNo_);
+            SetState(HeightOfCell(Cell(r, IhColumn)), nextStationNo_);
             return;
         }
     }
@@ -251,8 +255,10 @@ struct BookStore {
             chain.Next(k[row], c[BsColumn], c[FsColumn], &c[IhColumn], &c[GhColumn]);
             last = row;
         });
+        longest = std::max(longest, chain.LongestText());
         return last;
     }
+    int longest = 0;  // the longest height text written
 };
 
 }  // namespace
@@ -261,8 +267,38 @@ bool FieldBook::Make(const CorrectionStep& step, qsizetype* lastChanged, bool* s
     BookStore store{*this, cells_, kinds_};
     if (!MakeCorrectionStep(store, corrections_, step, lastChanged, setUpChanged))
         return false;
+    ResolutionMayDrop();
+    widest_ = std::max({widest_, store.longest, static_cast<int>(step.text.size()),
+                        static_cast<int>(step.fs.size())});
     lastStep_ = step;
     return true;
+}
+
+bool FieldBook::HeightsFit(qsizetype first, int column, QStringView text, bool newStation) const {
+    // Every height a correction works out is a sum of at most 2 × rows + 1 figures of the book,
+    // the corrected one among them: one digit more than their widest text for each digit of
+    // that count, at the book's decimals. Where that fits in exact arithmetic, so does every
+    // height (the usual case, decided without a look at the rows).
+    const int decimals = Resolution();  // surveys the cells when it must, and so widest_
+    int terms = 1;
+    for (qsizetype n = 2 * RowCount() + 1; n >= 10; n /= 10) ++terms;
+    if (terms + std::max(widest_, static_cast<int>(text.size())) + decimals <= 38)
+        return true;
+    HeightChain chain(SetUpIhOf(*this, first), false);
+    const bool alone = newStation || Kind(first) == RowKind::Station;
+    const qsizetype end = alone ? first + 1 : RowCount();
+    for (qsizetype row = first; row < end && !chain.Overflowed(); ++row) {
+        const bool added = newStation && row == first;
+        std::array<QStringView, kFieldBookColumns> c;
+        if (!added)
+            for (int col = 0; col < kFieldBookColumns; ++col)
+                c[static_cast<size_t>(col)] = Cell(row, col);
+        if (row == first)
+            c[static_cast<size_t>(column)] = text;
+        chain.Next(added ? RowKind::Station : Kind(row), c[BsColumn], c[FsColumn], &c[IhColumn],
+                   &c[GhColumn]);
+    }
+    return !chain.Overflowed();
 }
 
 void FieldBook::Apply(const CorrectionStep& step) {
@@ -284,7 +320,7 @@ void FieldBook::Apply(const CorrectionStep& step) {
     }
     qsizetype last = step.row;
     bool setUp = false;
-    const Height before{currentIH_, exactIH_};
+    const Decimal before = currentIH_;
     if (!Make(step, &last, &setUp))
         return;
     if (setUp)
@@ -311,6 +347,17 @@ void FieldBook::Announce(qsizetype first, qsizetype last, bool stateChanged) {
     Q_EMIT CorrectionsChanged();
 }
 
+namespace {
+
+QString HeightsBeyondRefusal(const QString& typed) {
+    return QStringLiteral(
+               "「%1」では、計算し直す高さの桁数が多すぎて正確に計算できません。訂正しませんでした"
+               "。")
+        .arg(typed.trimmed());
+}
+
+}  // namespace
+
 CorrectionOutcome FieldBook::Correct(qsizetype row, int column, const QString& typed,
                                      const QDateTime& when) {
     CorrectionOutcome outcome;
@@ -318,13 +365,18 @@ CorrectionOutcome FieldBook::Correct(qsizetype row, int column, const QString& t
         outcome.message = QStringLiteral("訂正する行がありません。");
         return outcome;
     }
-    const CorrectedText text = CorrectedCellText(Kind(row), column, typed, Cell(row, column));
+    const CorrectedText text =
+        CorrectedCellText(Kind(row), column, typed, Cell(row, column), Resolution());
     if (!text.ok) {
         outcome.message = text.refusal;
         return outcome;
     }
     if (text.text == Cell(row, column)) {
         outcome.status = CorrectionOutcome::Status::Unchanged;
+        return outcome;
+    }
+    if (column != NameColumn && !HeightsFit(row, column, text.text, false)) {
+        outcome.message = HeightsBeyondRefusal(typed);
         return outcome;
     }
     CorrectionStep step;
@@ -363,9 +415,14 @@ CorrectionOutcome FieldBook::InsertStation(qsizetype after, const QString& numbe
         return outcome;
     }
     const CorrectedText no = CorrectedCellText(RowKind::Station, NameColumn, number, {});
-    const CorrectedText reading = CorrectedCellText(RowKind::Station, FsColumn, fs, {});
+    const CorrectedText reading =
+        CorrectedCellText(RowKind::Station, FsColumn, fs, {}, Resolution());
     if (!no.ok || !reading.ok) {
         outcome.message = !no.ok ? no.refusal : reading.refusal;
+        return outcome;
+    }
+    if (!HeightsFit(after + 1, FsColumn, reading.text, true)) {
+        outcome.message = HeightsBeyondRefusal(fs);
         return outcome;
     }
     CorrectionStep step;

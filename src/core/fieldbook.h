@@ -1,11 +1,15 @@
 // The field book: the one record of a levelling line. Row 0 is the header ("", "BS", "IH", "FS",
 // "GH" for a running job, the file's own texts for an opened one); every later row is one
-// reading of a known kind, its cells kept as the texts that were recorded (rounded to three
-// decimals), because UNDO, the files and the printout work from those texts.
+// reading of a known kind, its cells kept as the texts that were recorded (to the book's
+// resolution, below), because UNDO, the files and the printout work from those texts.
 //
 // A running job's book also carries the two values the entry screens continue from: the
 // instrument height of the current set-up and the station number to propose next. They change
 // only with the book (a recorded row, an UNDO, a new job), never on their own.
+//
+// A book has a resolution: the most decimals any of its number cells has, three at least (a book
+// typed at the screens has three; one continued from a file in 0.01 mm five). Entry and
+// corrections keep readings to it, so that every height follows exactly from the readings.
 #pragma once
 
 #include <QDateTime>
@@ -92,16 +96,20 @@ class FieldBook : public QObject {
     FieldBookRow Row(qsizetype row) const;
     const CellTable& Cells() const { return cells_; }
 
-    // The instrument height entry goes on from: the IH cell of the set-up's row, as a number for
-    // the echoes and exactly for recording. The exact value is overflowed when the height is
-    // beyond exact arithmetic (a saturated reading); entry then goes on in floating point.
-    double CurrentIH() const { return currentIH_; }
-    const Decimal& ExactCurrentIH() const { return exactIH_; }
+    // The instrument height entry goes on from, exactly: the IH cell of the set-up's row.
+    // Overflowed when that cell holds a number beyond exact arithmetic; entry then refuses to
+    // record anything that needs it.
+    const Decimal& CurrentIH() const { return currentIH_; }
     qint16 NextStationNo() const { return nextStationNo_; }
-    // An instrument height given as a number (as the recovery journal keeps it): exactly the
-    // shortest decimal that reads back as it.
-    void SetCurrentIH(double ih);
+    void SetCurrentIH(const Decimal& ih);
     void SetNextStationNo(qint16 number);
+    // The most decimals of any number cell (BS, IH, FS or GH as the checks read it), at least
+    // three and at most Decimal::kMaxScale.
+    int Resolution() const {
+        if (resolution_ < 0)
+            Survey();
+        return resolution_;
+    }
 
     // A new job: no rows, no instrument height, station 0 proposed.
     void Clear();
@@ -112,8 +120,8 @@ class FieldBook : public QObject {
     // Records a reading together with the values entry goes on from, as one change. A benchmark
     // or a turning point starts a set-up: entry goes on from exactly its IH cell.
     void Record(const FieldBookRow& row, qint16 nextStationNo);
-    // The same with the instrument height given as a number (read as SetCurrentIH reads it).
-    void Record(const FieldBookRow& row, double currentIH, qint16 nextStationNo);
+    // The same with the instrument height entry goes on from given.
+    void Record(const FieldBookRow& row, const Decimal& currentIH, qint16 nextStationNo);
     // UNDO on the running book: removes the last row where the rules say so and sets the
     // instrument height the line goes on from; a station undone is proposed again.
     UndoOutcome Undo();
@@ -179,31 +187,37 @@ class FieldBook : public QObject {
     void CorrectionsChanged();
 
   private:
-    // An instrument height and its exact value.
-    struct Height {
-        double value = 0;
-        Decimal exact;
-        static Height OfCell(QStringView text);
-        static Height OfNumber(double value);
-    };
+    // The instrument height a set-up row's IH cell gives.
+    static Decimal HeightOfCell(QStringView text);
     // Records a row with the state entry goes on from.
-    void RecordWith(const FieldBookRow& row, const Height& ih, qint16 nextStationNo);
+    void RecordWith(const FieldBookRow& row, const Decimal& ih, qint16 nextStationNo);
     // The change a step makes, without telling anyone; false when it cannot be made.
     bool Make(const CorrectionStep& step, qsizetype* lastChanged, bool* setUpChanged);
+    // Whether every height worked out again from row on, with the cell of column holding text,
+    // stays within exact arithmetic.
+    // newStation: the row is a station put in there.
+    bool HeightsFit(qsizetype row, int column, QStringView text, bool newStation) const;
     // After a set-up changed: entry goes on from the last set-up's IH.
     void FollowLastSetUp();
     void Announce(qsizetype first, qsizetype last, bool stateChanged);
     // Removes the last row and sets the instrument height entry goes on from.
-    void RemoveLastRow(const Height& ih, qint16 nextStationNo);
-    bool SameState(const Height& ih, qint16 nextStationNo) const {
-        return ih.value == currentIH_ && ih.exact.Overflowed() == exactIH_.Overflowed() &&
-               ih.exact.Compare(exactIH_) == 0 && nextStationNo == nextStationNo_;
+    void RemoveLastRow(const Decimal& ih, qint16 nextStationNo);
+    bool SameState(const Decimal& ih, qint16 nextStationNo) const {
+        return ih.SameAs(currentIH_) && nextStationNo == nextStationNo_;
     }
-    void SetState(const Height& ih, qint16 nextStationNo) {
-        currentIH_ = ih.value;
-        exactIH_ = ih.exact;
+    void SetState(const Decimal& ih, qint16 nextStationNo) {
+        currentIH_ = ih;
         nextStationNo_ = nextStationNo;
     }
+    // The resolution once rows that may have set it went (an UNDO, a correction): worked out
+    // again when next asked for. A book of three decimals has no fewer, so it keeps it.
+    void ResolutionMayDrop() {
+        if (resolution_ != 3)
+            resolution_ = -1;
+    }
+    // Takes the resolution and the width of the cells from the cells.
+    void Survey() const;
+    void Widen(QStringView cell) const;
     void Notify(FieldBookChange change) {
         if (observer_)
             observer_->BookChanged(*this, change);
@@ -211,9 +225,12 @@ class FieldBook : public QObject {
 
     CellTable cells_{kFieldBookColumns};
     std::vector<RowKind> kinds_;
-    double currentIH_ = 0;
-    Decimal exactIH_;
+    Decimal currentIH_;
     qint16 nextStationNo_ = 0;
+    mutable int resolution_ = 3;  // -1: to be worked out from the cells
+    // The longest number cell's text, or longer: a bound on the book's figures that tells
+    // whether a correction could take a height beyond exact arithmetic at all.
+    mutable int widest_ = 0;
     FieldBookObserver* observer_ = nullptr;
     std::vector<Correction> corrections_;
     CorrectionStep lastStep_;

@@ -688,9 +688,10 @@ struct DecimalFigures {
     int Write(char16_t* out, const Figure& f, int decimals) const {
         return f.WriteText(out, decimals);
     }
-    // Whether the book's figure and the instrument's part by more than two of its last digit.
+    // Whether the book's figure and the instrument's part by more than two of its last digit
+    // (or by more than exact arithmetic holds).
     bool Beyond(const Figure& difference, const GsiValueWord& instrument) const {
-        return difference.Abs().Compare(Decimal::FromScaled(2, instrument.decimals)) > 0;
+        return !(difference.Abs().Compare(Decimal::FromScaled(2, instrument.decimals)) <= 0);
     }
 };
 

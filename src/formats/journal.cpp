@@ -452,7 +452,7 @@ void Journal::BookChanged(const FieldBook& book, FieldBookChange change) {
     };
     switch (change) {
         case FieldBookChange::Cleared:
-            writtenIH_ = 0;
+            writtenIH_ = Decimal();
             writtenStationNo_ = 0;
             writtenScreen_ = JournalScreen::None;
             writtenShown_ = 0;
@@ -469,7 +469,7 @@ void Journal::BookChanged(const FieldBook& book, FieldBookChange change) {
             return;
         case FieldBookChange::StateChanged:
             // A recorded row already carries the state it leaves.
-            if (book.CurrentIH() != writtenIH_ || book.NextStationNo() != writtenStationNo_)
+            if (!book.CurrentIH().SameAs(writtenIH_) || book.NextStationNo() != writtenStationNo_)
                 Append(StateEntry(book));
             return;
         case FieldBookChange::Corrected:

@@ -109,7 +109,7 @@ class Journal final : public FieldBookObserver {
     bool paused_ = false;
     bool failed_ = false;
     QString error_;
-    double writtenIH_ = 0;
+    Decimal writtenIH_;
     qint16 writtenStationNo_ = 0;
     JournalScreen writtenScreen_ = JournalScreen::None;
     qint16 writtenShown_ = 0;

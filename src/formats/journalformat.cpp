@@ -95,8 +95,13 @@ bool Unescape(QByteArrayView field, QString* text) {
     return true;
 }
 
-QString NumberText(double value) {
-    return QString::number(value, 'g', 17);
+// The instrument height exactly, with one decimal more than it has, so that the text ends in a
+// zero after the point ("101.5000" for 101.500). Journals written before kept the height as a
+// double's 17-digit text, which never ends so; such a text is read as that double.
+QString IhText(const Decimal& ih) {
+    if (ih.Overflowed())
+        return QStringLiteral("nan");
+    return ih.ToText(ih.Scale()) + (ih.Scale() == 0 ? QStringLiteral(".0") : QStringLiteral("0"));
 }
 
 char KindLetter(RowKind kind) {
@@ -127,10 +132,17 @@ bool KindFromLetter(const QString& letter, RowKind* kind) {
     return true;
 }
 
-bool ParseState(const QString& ihText, const QString& stationText, double* ih, qint16* station) {
+bool ParseState(const QString& ihText, const QString& stationText, Decimal* ih, qint16* station) {
     bool ok1 = false;
     bool ok2 = false;
-    *ih = ihText.toDouble(&ok1);
+    const qsizetype point = ihText.indexOf(u'.');
+    if (point >= 0 && ihText.endsWith(u'0') &&
+        Decimal::ParseStored(ihText, ih) == Decimal::ParseStatus::Ok) {
+        ok1 = true;
+    } else {
+        const double number = ihText.toDouble(&ok1);
+        *ih = Decimal::FromDouble(number);
+    }
     *station = stationText.toShort(&ok2);
     return ok1 && ok2;
 }
@@ -163,20 +175,21 @@ QByteArray JournalStartEntry(const QString& jobName) {
     return JournalEntry({QString(QLatin1Char(kStart)), jobName});
 }
 
-QByteArray JournalRowEntry(const FieldBookRow& row, double currentIH, qint16 nextStationNo) {
+QByteArray JournalRowEntry(const FieldBookRow& row, const Decimal& currentIH,
+                           qint16 nextStationNo) {
     return JournalEntry({QString(QLatin1Char(kRow)), QString(QLatin1Char(KindLetter(row.kind))),
                          row.cells[0], row.cells[1], row.cells[2], row.cells[3], row.cells[4],
-                         NumberText(currentIH), QString::number(nextStationNo)});
+                         IhText(currentIH), QString::number(nextStationNo)});
 }
 
-QByteArray JournalUndoEntry(qsizetype rowsAfter, double currentIH, qint16 nextStationNo) {
-    return JournalEntry({QString(QLatin1Char(kUndo)), QString::number(rowsAfter),
-                         NumberText(currentIH), QString::number(nextStationNo)});
+QByteArray JournalUndoEntry(qsizetype rowsAfter, const Decimal& currentIH, qint16 nextStationNo) {
+    return JournalEntry({QString(QLatin1Char(kUndo)), QString::number(rowsAfter), IhText(currentIH),
+                         QString::number(nextStationNo)});
 }
 
-QByteArray JournalStateEntry(double currentIH, qint16 nextStationNo) {
+QByteArray JournalStateEntry(const Decimal& currentIH, qint16 nextStationNo) {
     return JournalEntry(
-        {QString(QLatin1Char(kState)), NumberText(currentIH), QString::number(nextStationNo)});
+        {QString(QLatin1Char(kState)), IhText(currentIH), QString::number(nextStationNo)});
 }
 
 QByteArray JournalEndEntry() {
@@ -243,12 +256,12 @@ struct RowsStore {
 
 }  // namespace
 
-QByteArray JournalCorrectionEntry(const CorrectionStep& step, double currentIH,
+QByteArray JournalCorrectionEntry(const CorrectionStep& step, const Decimal& currentIH,
                                   qint16 nextStationNo) {
     return JournalEntry({QString(QLatin1Char(kCorrection)), QString(StepLetter(step.kind)),
                          QString::number(step.row), QString::number(step.column), step.text,
-                         step.fs, QString::number(step.when.toMSecsSinceEpoch()),
-                         NumberText(currentIH), QString::number(nextStationNo)});
+                         step.fs, QString::number(step.when.toMSecsSinceEpoch()), IhText(currentIH),
+                         QString::number(nextStationNo)});
 }
 
 QByteArray JournalScreenEntry(JournalScreen screen, qint16 shownStationNo) {
@@ -269,7 +282,7 @@ bool Apply(const QStringList& f, JournalContents& c, bool started) {
         c.jobName = f[1];
         return true;
     }
-    double ih = 0;
+    Decimal ih;
     qint16 station = 0;
     switch (type) {
         case kRow: {
@@ -309,7 +322,7 @@ bool Apply(const QStringList& f, JournalContents& c, bool started) {
                 return false;
             c.rows.clear();
             c.corrections.clear();
-            c.currentIH = 0;
+            c.currentIH = Decimal();
             c.nextStationNo = 0;
             c.screen = JournalScreen::None;
             c.shownStationNo = 0;

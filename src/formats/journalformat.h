@@ -30,7 +30,7 @@ struct JournalContents {
     QString jobName;
     std::vector<FieldBookRow> rows;  // the header included, corrections made
     std::vector<Correction> corrections;
-    double currentIH = 0;
+    Decimal currentIH;
     qint16 nextStationNo = 0;
     JournalScreen screen = JournalScreen::None;
     // The number the station screen proposes: the proposal as the last recorded or undone row
@@ -77,15 +77,15 @@ QString JournalDamageNote(const JournalContents& contents);
 // The entries the journal writes, one line each.
 QByteArray JournalStartEntry(const QString& jobName);
 // A recorded row with the state it leaves: the instrument height and the next station number.
-QByteArray JournalRowEntry(const FieldBookRow& row, double currentIH, qint16 nextStationNo);
+QByteArray JournalRowEntry(const FieldBookRow& row, const Decimal& currentIH, qint16 nextStationNo);
 // The last row taken back, rowsAfter rows being left, with the state entry goes on from.
-QByteArray JournalUndoEntry(qsizetype rowsAfter, double currentIH, qint16 nextStationNo);
-QByteArray JournalStateEntry(double currentIH, qint16 nextStationNo);
+QByteArray JournalUndoEntry(qsizetype rowsAfter, const Decimal& currentIH, qint16 nextStationNo);
+QByteArray JournalStateEntry(const Decimal& currentIH, qint16 nextStationNo);
 QByteArray JournalClearEntry();
 // The job was ended on purpose: a journal that cannot be removed is never offered again.
 QByteArray JournalEndEntry();
 // A correction of the book, with the state it leaves.
-QByteArray JournalCorrectionEntry(const CorrectionStep& step, double currentIH,
+QByteArray JournalCorrectionEntry(const CorrectionStep& step, const Decimal& currentIH,
                                   qint16 nextStationNo);
 QByteArray JournalScreenEntry(JournalScreen screen, qint16 shownStationNo);
 

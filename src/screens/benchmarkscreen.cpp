@@ -105,24 +105,32 @@ void BenchmarkScreen::Load() {
 }
 
 void BenchmarkScreen::EchoIH() {
-    ihEcho_->setText(BenchmarkIHEcho(ghBox_->text(), bsBox_->text()));
+    ihEcho_->setText(BenchmarkIHEcho(TheProgram().Book(), ghBox_->text(), bsBox_->text()));
 }
 
-void BenchmarkScreen::Record() {
-    // Worked out exactly from the readings as their cells show them, not from the echo.
+bool BenchmarkScreen::Record() {
+    // Worked out exactly from the readings as their cells show them.
     FieldBook& book = TheProgram().Book();
-    book.Record(RecordedBenchmark(nameBox_->currentText(), ghBox_->text(), bsBox_->text()),
-                book.NextStationNo());
+    const RecordedRow recorded =
+        RecordedBenchmark(nameBox_->currentText(), book, ghBox_->text(), bsBox_->text());
+    if (recorded.Refused()) {
+        TheProgram().MsgBox(recorded.refusal, this);
+        return false;
+    }
+    book.Record(recorded.row, book.NextStationNo());
+    return true;
 }
 
 void BenchmarkScreen::NextStation() {
-    Record();
+    if (!Record())
+        return;
     TheProgram().Unload(kId);
     TheProgram().Show(ScreenId::Station);
 }
 
 void BenchmarkScreen::NextTurningPoint() {
-    Record();
+    if (!Record())
+        return;
     TheProgram().Unload(kId);
     TheProgram().Show(ScreenId::TurningPoint);
 }

@@ -42,7 +42,9 @@ class BenchmarkScreen : public Form {
     QPushButton* const nextTurningButton_ = Control<QPushButton>(kNextTurningButton);
     QPushButton* const nextStationButton_ = Control<QPushButton>(kNextStationButton);
 
-    void Record();
+    // Records the row entry has worked out; false, with the reason told and nothing recorded,
+    // when a reading or a height is beyond exact arithmetic.
+    bool Record();
 };
 
 const ScreenDef& BenchmarkScreenDefinition();

@@ -30,8 +30,15 @@ QString Refusal(const FieldBook& book) {
             const bool needed = kind == RowKind::Station     ? (col == FsColumn || col == GhColumn)
                                 : kind == RowKind::Benchmark ? col != FsColumn
                                                              : true;
+            if (!needed)
+                continue;
             Decimal value;
-            if (needed && !ReadStoredNumber(book.Cell(row, col), &value))
+            const Decimal::ParseStatus status = Decimal::ParseStored(book.Cell(row, col), &value);
+            if (status == Decimal::ParseStatus::TooLong)
+                return QStringLiteral("行 %1（%2）の %3 は桁数が多すぎて計算できません: 「%4」")
+                    .arg(row)
+                    .arg(RowName(book, row), ColumnLabel(col), book.Text(row, col));
+            if (status != Decimal::ParseStatus::Ok)
                 return QStringLiteral("行 %1（%2）の %3 が数値ではありません: 「%4」")
                     .arg(row)
                     .arg(RowName(book, row), ColumnLabel(col), book.Text(row, col));

@@ -100,24 +100,32 @@ void StationScreen::Load() {
 }
 
 void StationScreen::FsChanged() {
-    ghEcho_->setText(StationGHEcho(TheProgram().Book().CurrentIH(), fsBox_->text()));
+    ghEcho_->setText(StationGHEcho(TheProgram().Book(), fsBox_->text()));
 }
 
-void StationScreen::Record() {
+bool StationScreen::Record() {
     // Worked out exactly from the set-up's IH cell and the FS as its cell shows it.
     const QString number = noBox_->text();
     FieldBook& book = TheProgram().Book();
-    book.Record(RecordedStation(number, book, fsBox_->text()), NextStationNumberAfter(number));
+    const RecordedRow recorded = RecordedStation(number, book, fsBox_->text());
+    if (recorded.Refused()) {
+        TheProgram().MsgBox(recorded.refusal, this);
+        return false;
+    }
+    book.Record(recorded.row, NextStationNumberAfter(number));
+    return true;
 }
 
 void StationScreen::NextStation() {
-    Record();
+    if (!Record())
+        return;
     TheProgram().Unload(kId);
     TheProgram().Show(ScreenId::Station);
 }
 
 void StationScreen::ToTurningPoint() {
-    Record();
+    if (!Record())
+        return;
     TheProgram().Unload(kId);
     TheProgram().Show(ScreenId::TurningPoint);
 }

@@ -39,7 +39,9 @@ class StationScreen : public Form {
     QPushButton* const nextTurningButton_ = Control<QPushButton>(kNextTurningButton);
     QPushButton* const toTurningButton_ = Control<QPushButton>(kToTurningButton);
 
-    void Record();
+    // Records the row entry has worked out; false, with the reason told and nothing recorded,
+    // when a reading or a height is beyond exact arithmetic.
+    bool Record();
 };
 
 const ScreenDef& StationScreenDefinition();

@@ -124,31 +124,39 @@ void TurningPointScreen::FsChanged() {
 }
 
 void TurningPointScreen::EchoGH() {
-    ghEcho_->setText(TurningPointGHEcho(TheProgram().Book().CurrentIH(), fsBox_->text()));
+    ghEcho_->setText(TurningPointGHEcho(TheProgram().Book(), fsBox_->text()));
     // The new set-up stands on this GH: an IH left from an earlier FS (or the "0" of a BS never
     // typed) would carry a height into the line that no reading gave.
     BsChanged();
 }
 
 void TurningPointScreen::BsChanged() {
-    ihEcho_->setText(TurningPointIHEcho(ghEcho_->text(), bsBox_->text()));
+    ihEcho_->setText(TurningPointIHEcho(TheProgram().Book(), fsBox_->text(), bsBox_->text()));
 }
 
-void TurningPointScreen::Record() {
+bool TurningPointScreen::Record() {
     // Worked out exactly from the set-up's IH cell and the readings as their cells show them.
     FieldBook& book = TheProgram().Book();
-    book.Record(RecordedTurningPoint(nameBox_->currentText(), book, fsBox_->text(), bsBox_->text()),
-                book.NextStationNo());
+    const RecordedRow recorded =
+        RecordedTurningPoint(nameBox_->currentText(), book, fsBox_->text(), bsBox_->text());
+    if (recorded.Refused()) {
+        TheProgram().MsgBox(recorded.refusal, this);
+        return false;
+    }
+    book.Record(recorded.row, book.NextStationNo());
+    return true;
 }
 
 void TurningPointScreen::NextStation() {
-    Record();
+    if (!Record())
+        return;
     TheProgram().Unload(kId);
     TheProgram().Show(ScreenId::Station);
 }
 
 void TurningPointScreen::NextTurningPoint() {
-    Record();
+    if (!Record())
+        return;
     TheProgram().Unload(kId);
     TheProgram().Show(ScreenId::TurningPoint);
 }

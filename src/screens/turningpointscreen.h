@@ -46,7 +46,9 @@ class TurningPointScreen : public Form {
     QPushButton* const nextStationButton_ = Control<QPushButton>(kNextStationButton);
 
     void EchoGH();
-    void Record();
+    // Records the row entry has worked out; false, with the reason told and nothing recorded,
+    // when a reading or a height is beyond exact arithmetic.
+    bool Record();
 };
 
 const ScreenDef& TurningPointScreenDefinition();

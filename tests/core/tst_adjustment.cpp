@@ -170,12 +170,20 @@ void TestAdjustment::distributesInEqualSharesPerSetUp_data() {
         << QStringList{u"BM|1.000|21.000||20.000"_s} << u"20.000"_s << 0 << QStringList{u"0"_s}
         << QStringList{u"20.000"_s};
 
-    // A known height with more decimals than the book: the last point takes it exactly.
+    // A known height with more decimals than the book: the shares are kept to its decimals,
+    // −0.00025 to −0.0003, not to the book's −0.000, and the last point takes it exactly.
     QTest::newRow("known with more decimals")
         << QStringList{u"BM|1.500|11.500||10.000"_s, u"TP1|1.000|11.000|1.500|10.000"_s,
                        u"0|||1.000|10.000"_s}
-        << u"9.99950"_s << 2 << QStringList{u"0"_s, u"0"_s, u"-0.5"_s}
-        << QStringList{u"10.000"_s, u"10.000"_s, u"9.9995"_s};
+        << u"9.9995"_s << 2 << QStringList{u"0.0"_s, u"-0.3"_s, u"-0.5"_s}
+        << QStringList{u"10.0000"_s, u"9.9997"_s, u"9.9995"_s};
+    // A millimetre book closed on a height given to 0.01 mm: 7.01 mm in thirds, as 2.34, 4.67
+    // and 7.01 mm, where millimetres would give 2, 5 and then 7.01.
+    QTest::newRow("known to 0.01 mm")
+        << QStringList{u"BM|1.000|101.000||100.000"_s, u"TP1|1.000|101.000|1.000|100.000"_s,
+                       u"TP2|1.000|101.000|1.000|100.000"_s, u"P|||1.000|100.000"_s}
+        << u"100.00701"_s << 3 << QStringList{u"0.00"_s, u"+2.34"_s, u"+4.67"_s, u"+7.01"_s}
+        << QStringList{u"100.00000"_s, u"100.00234"_s, u"100.00467"_s, u"100.00701"_s};
 }
 
 void TestAdjustment::distributesInEqualSharesPerSetUp() {

@@ -1,7 +1,9 @@
 // Comparing a forward and a return run: pairs of books and the differences, the shift of the
 // return run, the allowance by class or typed, and what cannot be compared.
 #include <QTest>
+#include <algorithm>
 
+#include "core/adjustment.h"
 #include "core/comparison.h"
 #include "core/fieldbook.h"
 
@@ -67,6 +69,8 @@ class TestComparison : public QObject {
     void comparesRuns();
     void cannotCompare_data();
     void cannotCompare();
+    void cellsTheChecksRefuseAreNoNumbersHere_data();
+    void cellsTheChecksRefuseAreNoNumbersHere();
     void report();
 };
 
@@ -173,6 +177,37 @@ void TestComparison::cannotCompare() {
     QCOMPARE(p.c.verdict, CheckVerdict::CannotCheck);
     QCOMPARE(p.c.error, error);
     QVERIFY2(p.c.allowanceError.contains(allowanceError), qPrintable(p.c.allowanceError));
+}
+
+void TestComparison::cellsTheChecksRefuseAreNoNumbersHere_data() {
+    // A GH cell in a form Kovanta never writes: the checks call it no number, and so do the
+    // comparison and the adjustment (1d2 is not 100, " 100.500" not 100.5).
+    QTest::addColumn<QString>("cell");
+    for (const char* cell : {"1d2", " 11.000", "11.000 ", "+11", ".5", "11.", "1.1e1", "１１"})
+        QTest::newRow(cell) << QString::fromUtf8(cell);
+}
+
+void TestComparison::cellsTheChecksRefuseAreNoNumbersHere() {
+    QFETCH(QString, cell);
+    // The forward run's last point, and TP1, a point both runs name.
+    const QStringList atEnd = Replace(kOut, 3, u"B|||2.000|"_s + cell);
+    const QStringList atPoint = Replace(kOut, 1, u"TP1|1.200|12.200|0.500|"_s + cell);
+    for (const QStringList& rows : {atEnd, atPoint}) {
+        FieldBook book;
+        Fill(book, rows);
+        const CheckResult check = CheckFieldBook(book, {u"10.2"_s, u"1"_s, u"10"_s});
+        QVERIFY(std::any_of(check.problems.begin(), check.problems.end(), [](const RowProblem& p) {
+            return p.kind == RowProblem::Kind::NotNumber && p.column == GhColumn;
+        }));
+        const Adjustment adjusted = AdjustFieldBook(book, check, u"10.2"_s);
+        QCOMPARE(adjusted.status, Adjustment::Status::BookNotSound);
+    }
+    const Pair end = Compare(atEnd, kBack, {});
+    QCOMPARE(end.c.verdict, CheckVerdict::CannotCheck);
+    QCOMPARE(end.c.error, u"往路の最後の点のGHが数値ではありません: \""_s + cell + u'"');
+    const Pair point = Compare(atPoint, kBack, {});
+    QVERIFY2(point.c.error.isEmpty(), qPrintable(point.c.error));
+    QVERIFY2(point.points.contains(u"TP1 ?"_s), qPrintable(point.points.join(u", ")));
 }
 
 void TestComparison::report() {

@@ -366,6 +366,9 @@ class TestConversions : public QObject {
     void typedHalvesRoundAwayFromZero();
     void threeDecimalsStayCloseAndWellFormed();
     void anyTextReadsAsAFiniteNumber();
+    void readLeadingDecimal_data();
+    void readLeadingDecimal();
+    void exactReadingIsTheThreeDecimalsOfBefore();
 };
 
 void TestConversions::parseLeadingNumber_data() {
@@ -582,6 +585,77 @@ void TestConversions::threeDecimalsStayCloseAndWellFormed() {
 
 // Whatever is typed or pasted, the reading is a finite number within the saturation, and the
 // whole-number reading agrees with it.
+void TestConversions::readLeadingDecimal_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("kept");  // empty: beyond exact arithmetic
+    const QString nines38(38, u'9');
+    // clang-format off
+    QTest::newRow("a unit after it") << "12.5m" << 3 << "12.500";
+    QTest::newRow("blank inside") << "1 2.5" << 3 << "12.500";
+    QTest::newRow("empty") << "" << 3 << "0.000";
+    QTest::newRow("no number") << "abc" << 3 << "0.000";
+    QTest::newRow("comma") << "1,5" << 3 << "1.000";
+    QTest::newRow("point first") << ".5" << 3 << "0.500";
+    QTest::newRow("point last") << "5." << 3 << "5.000";
+    QTest::newRow("incomplete exponent") << "1e" << 3 << "1.000";
+    QTest::newRow("exponent") << "2.5e-1" << 3 << "0.250";
+    QTest::newRow("half away from zero") << "1.0005" << 3 << "1.001";
+    QTest::newRow("negative half") << "-1.0005" << 3 << "-1.001";
+    QTest::newRow("below half") << "0.00049999" << 3 << "0.000";
+    QTest::newRow("never minus zero") << "-0.0004" << 3 << "0.000";
+    QTest::newRow("carried into the next place") << "9.9995" << 3 << "10.000";
+    QTest::newRow("to 0.1 mm") << "1.23456" << 4 << "1.2346";
+    QTest::newRow("to 6 decimals") << "1.084805" << 6 << "1.084805";
+    QTest::newRow("half of the sixth") << "0.0000005" << 6 << "0.000001";
+    QTest::newRow("to 30 decimals") << "0.1234567890123456789012345678905" << 30
+                                    << "0.123456789012345678901234567891";
+    QTest::newRow("far too small") << "1e-400" << 3 << "0.000";
+    QTest::newRow("38 digits") << nines38 << 3 << nines38 + ".000";
+    QTest::newRow("-1e38") << "-1e38" << 3 << "-1" + QString(38, u'0') + ".000";
+    QTest::newRow("2e38") << "2e38" << 3 << "";
+    // The widest whole number 128 bits hold, then one more by rounding.
+    QTest::newRow("the widest") << "170141183460469231731687303715884105727.4" << 0
+                                << "170141183460469231731687303715884105727.000";
+    QTest::newRow("rounded beyond the widest") << "170141183460469231731687303715884105727.5" << 0
+                                               << "";
+    QTest::newRow("1e308") << "1e308" << 3 << "";
+    QTest::newRow("400 nines") << QString(400, u'9') << 3 << "";
+    QTest::newRow("beyond a double") << "-1e400" << 3 << "";
+    // clang-format on
+}
+
+void TestConversions::readLeadingDecimal() {
+    QFETCH(QString, text);
+    QFETCH(int, decimals);
+    QFETCH(QString, kept);
+    Decimal value;
+    QCOMPARE(ReadLeadingDecimal(text, decimals, &value), !kept.isEmpty());
+    QCOMPARE(value.ToText(3), kept.isEmpty() ? QStringLiteral("0.000") : kept);
+}
+
+// A reading of up to 15 digits, in any form the screens take, is kept to three decimals exactly
+// as FormatThreeDecimals(ParseLeadingNumber(...)) recorded it: a book typed at the screens is
+// the same to the byte.
+void TestConversions::exactReadingIsTheThreeDecimalsOfBefore() {
+    std::mt19937_64 random(13);
+    for (int i = 0; i < 20000; ++i) {
+        const int digits = 1 + int(random() % 15);
+        QString text;
+        for (int k = 0; k < digits; ++k) text += QChar(u'0' + int(random() % 10));
+        text.insert(qsizetype(random() % (digits + 1)), u'.');
+        if (random() % 3 == 0)
+            text.prepend(u'-');
+        if (random() % 5 == 0)
+            text += QStringLiteral("e") + QString::number(int(random() % 9) - 4);
+        if (random() % 7 == 0)
+            text += QStringLiteral("m");
+        Decimal value;
+        QVERIFY2(ReadLeadingDecimal(text, 3, &value), qPrintable(text));
+        QCOMPARE(value.ToText(3), FormatThreeDecimals(ParseLeadingNumber(text)));
+    }
+}
+
 void TestConversions::anyTextReadsAsAFiniteNumber() {
     std::mt19937_64 random(5);
     const QString alphabet = QStringLiteral("0123456789.+-eEdD ,\t\nx\u0663\uFF11\u3000");

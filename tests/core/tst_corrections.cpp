@@ -41,13 +41,16 @@ FieldBookRow RowOf(const QString& text, qsizetype index) {
 }
 
 // The IH entry goes on from: the last set-up's.
-double LastSetUpIH(const QStringList& rows) {
+Decimal LastSetUpIH(const QStringList& rows) {
+    Decimal ih;
     for (qsizetype i = rows.size() - 1; i >= 0; --i) {
         const QStringList parts = rows[i].split(u'|');
-        if (!parts.value(2).isEmpty())
-            return parts.value(2).toDouble();
+        if (!parts.value(2).isEmpty()) {
+            Decimal::ParseStored(parts.value(2), &ih);
+            break;
+        }
     }
-    return 0;
+    return ih;
 }
 
 void Fill(FieldBook& book, const QStringList& rows) {
@@ -83,6 +86,7 @@ class TestCorrections : public QObject {
     void correct_data();
     void correct();
     void correctionThenUndoOfLaterRows();
+    void booksWithMoreDecimalsKeepThem_data();
     void booksWithMoreDecimalsKeepThem();
     void stationsRemovedAndInserted();
     void viewsHearOfEveryChange();
@@ -177,7 +181,7 @@ void TestCorrections::correct() {
     }
     QCOMPARE(Rows(book), expected);
     QCOMPARE(qsizetype(book.Corrections().size()), qsizetype(corrections));
-    QCOMPARE(book.CurrentIH(), currentIH);
+    QCOMPARE(book.CurrentIH().ToDouble(), currentIH);
     const CheckResult checks = CheckFieldBook(book);
     QVERIFY2(checks.AllHold(), qPrintable(CheckReportText(checks, "book")));
 
@@ -203,7 +207,7 @@ void TestCorrections::correctionThenUndoOfLaterRows() {
     QCOMPARE(Rows(book), (QStringList{kLine[0], "TP1|1.100|100.600|2.000|99.500",
                                       "0|||1.200|99.400", "1|||0.850|99.750"}));
     // Entry goes on from the corrected set-up, as station 1's FS + GH read back.
-    QCOMPARE(book.CurrentIH(), 100.6);
+    QCOMPARE(book.CurrentIH().ToText(), QStringLiteral("100.600"));
     // UNDO down to the corrected row takes its mark with it, never the list entry.
     QCOMPARE(book.Undo(), UndoOutcome::StationRemoved);
     QCOMPARE(book.Undo(), UndoOutcome::StationRemoved);
@@ -214,16 +218,43 @@ void TestCorrections::correctionThenUndoOfLaterRows() {
     QCOMPARE(book.Corrections().front().before, QString("2.250"));
 }
 
+void TestCorrections::booksWithMoreDecimalsKeepThem_data() {
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QList<Step>>("steps");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList tenths{"BM|1.5000|101.5000||100.0000", "7|||1.2345|100.2655",
+                             "8|||0.98|100.52"};
+    QTest::newRow("a benchmark's BS to 0.1 mm")
+        << tenths << QList<Step>{{1, BsColumn, "1.6"}}
+        << QStringList{"BM|1.6000|101.6000||100.0000", "7|||1.2345|100.3655", "8|||0.98|100.620"};
+    // A typed reading is rounded as entry rounds it, to the book's decimals.
+    QTest::newRow("a reading finer than the book")
+        << tenths << QList<Step>{{1, BsColumn, "1.6"}, {2, FsColumn, "1.23456"}}
+        << QStringList{"BM|1.6000|101.6000||100.0000", "7|||1.2346|100.3654", "8|||0.98|100.620"};
+    // A book of 6-decimal means keeps an FS to 0.001 mm, though its own cell had five.
+    QTest::newRow("6-decimal means")
+        << QStringList{"A|1.084810|101.084810||100.000000", "1|||1.08481|100.000000"}
+        << QList<Step>{{2, FsColumn, "1.084805"}}
+        << QStringList{"A|1.084810|101.084810||100.000000", "1|||1.084805|100.000005"};
+    // A cell written with three decimals in a book of five is corrected to five.
+    QTest::newRow("a 3-decimal cell in a 0.01 mm book")
+        << QStringList{"G|1.44000|1.44042||0.00042", "1|||1.440|0.00042"}
+        << QList<Step>{{2, FsColumn, "1.44001"}}
+        << QStringList{"G|1.44000|1.44042||0.00042", "1|||1.44001|0.00041"};
+}
+
 void TestCorrections::booksWithMoreDecimalsKeepThem() {
+    QFETCH(QStringList, rows);
+    QFETCH(QList<Step>, steps);
+    QFETCH(QStringList, expected);
     FieldBook book;
-    Fill(book, {"BM|1.5000|101.5000||100.0000", "7|||1.2345|100.2655", "8|||0.98|100.52"});
-    QVERIFY(book.Correct(1, BsColumn, "1.6").Done());
-    QCOMPARE(Rows(book), (QStringList{"BM|1.6000|101.6000||100.0000", "7|||1.2345|100.3655",
-                                      "8|||0.98|100.620"}));
-    // A typed reading is rounded as entry rounds it, to the decimals its cell keeps.
-    QVERIFY(book.Correct(2, FsColumn, "1.23456").Done());
-    QCOMPARE(book.Text(2, FsColumn), QString("1.2346"));
-    QCOMPARE(book.Text(2, GhColumn), QString("100.3654"));
+    Fill(book, rows);
+    for (const Step& s : steps) QVERIFY(book.Correct(s.row, s.column, s.typed).Done());
+    QCOMPARE(Rows(book), expected);
+    const CheckResult checks = CheckFieldBook(book);
+    QVERIFY2(checks.AllHold() && checks.arithmeticTolerance.Sign() == 0 &&
+                 checks.fullHiTolerance.Sign() == 0,
+             qPrintable(CheckReportText(checks, "book")));
 }
 
 void TestCorrections::stationsRemovedAndInserted() {

@@ -24,6 +24,8 @@ class TestDecimal : public QObject {
     void arithmeticIsExactAndNeverWraps();
     void roundsHalvesAwayFromZero_data();
     void roundsHalvesAwayFromZero();
+    void comparesExactlyAndNeverAnOverflow_data();
+    void comparesExactlyAndNeverAnOverflow();
     void textOfWholeNumbersOfAUnit_data();
     void textOfWholeNumbersOfAUnit();
 };
@@ -210,6 +212,7 @@ void TestDecimal::roundsHalvesAwayFromZero_data() {
     QTest::newRow("below half") << u"2.00049999"_s << u"2.000"_s;
     QTest::newRow("negative below half") << u"-0.0004"_s << u"0.000"_s;
     QTest::newRow("three decimals unchanged") << u"3.141"_s << u"3.141"_s;
+    QTest::newRow("a carry into the whole") << u"-9.9995"_s << u"-10.000"_s;
 }
 
 void TestDecimal::roundsHalvesAwayFromZero() {
@@ -218,6 +221,52 @@ void TestDecimal::roundsHalvesAwayFromZero() {
     Decimal d;
     QCOMPARE(Decimal::Parse(text, &d), Decimal::ParseStatus::Ok);
     QCOMPARE(d.RoundedToMillimetres().ToText(), rounded);
+    // To any number of decimals alike: shifted by three places, the same digits.
+    QCOMPARE(d.Shifted(-3).RoundedTo(6).Shifted(3).ToText(), rounded);
+}
+
+void TestDecimal::comparesExactlyAndNeverAnOverflow_data() {
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<QString>("order");  // "<", "=", ">" or "unordered"
+    const QString tiny = u"0."_s + QString(29, u'0') + u"1"_s;
+    // clang-format off
+    QTest::newRow("same value, other decimals") << u"0.1"_s << u"0.100"_s << u"="_s;
+    QTest::newRow("the last decimal") << u"1.5"_s << u"1.4999999"_s << u">"_s;
+    QTest::newRow("negatives") << u"-2.5"_s << u"-2.4"_s << u"<"_s;
+    // Too far apart to align in 128 bits, and too close for doubles to tell apart.
+    QTest::newRow("1e37 and a tiny fraction") << u"1e37"_s << tiny << u">"_s;
+    QTest::newRow("-1e37 and minus a tiny fraction") << u"-1e37"_s << u"-"_s + tiny << u"<"_s;
+    QTest::newRow("38 digits, one apart") << QString(38, u'9') << QString(37, u'9') + u"8"_s
+                                          << u">"_s;
+    QTest::newRow("38 digits and 1.000") << QString(38, u'9') << u"1.000"_s << u">"_s;
+    QTest::newRow("overflowed and zero") << u"overflow"_s << u"0"_s << u"unordered"_s;
+    QTest::newRow("overflowed and itself") << u"overflow"_s << u"overflow"_s << u"unordered"_s;
+    // clang-format on
+}
+
+void TestDecimal::comparesExactlyAndNeverAnOverflow() {
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(QString, order);
+    Decimal x = Decimal::Overflow();
+    Decimal y = Decimal::Overflow();
+    if (a != u"overflow")
+        QCOMPARE(Decimal::Parse(a, &x), Decimal::ParseStatus::Ok);
+    if (b != u"overflow")
+        QCOMPARE(Decimal::Parse(b, &y), Decimal::ParseStatus::Ok);
+    const std::partial_ordering expected = order == u"<"   ? std::partial_ordering::less
+                                           : order == u">" ? std::partial_ordering::greater
+                                           : order == u"=" ? std::partial_ordering::equivalent
+                                                           : std::partial_ordering::unordered;
+    QVERIFY(x.Compare(y) == expected);
+    QVERIFY((y <=> x) == (0 <=> expected));
+    QCOMPARE(x == y, order == u"=");
+    // Every ordered test of an overflowed number fails: no caller takes it for a value.
+    const bool unordered = order == u"unordered";
+    QCOMPARE(x < y || x > y || x <= y || x >= y, !unordered);
+    // Whether a kept value changed: an overflow is the same as an overflow, and nothing else.
+    QCOMPARE(x.SameAs(y), order == u"=" || (x.Overflowed() && y.Overflowed()));
 }
 
 QTEST_APPLESS_MAIN(TestDecimal)

@@ -33,6 +33,19 @@ struct Book {
     }
 };
 
+Decimal Dec(QStringView text) {
+    Decimal d;
+    Decimal::Parse(text, &d);
+    return d;
+}
+
+// An empty book of three decimals (one typed at the screens) whose entry goes on from ih.
+struct SetUp {
+    FieldBook book;
+    explicit SetUp(const Decimal& ih) { book.SetCurrentIH(ih); }
+    explicit SetUp(QStringView ih) : SetUp(Dec(ih)) {}
+};
+
 // A recorded row's cells, "<none>" where the kind leaves a cell empty.
 QStringList Cells(const FieldBookRow& row) {
     QStringList list;
@@ -73,11 +86,11 @@ class TestLevelling : public QObject {
     void recordsWhatTheCellsShow_data();
     void recordsWhatTheCellsShow();
     void undoRestoresTheSetUpExactly();
-    void beyondExactArithmeticRecordsAsTheEchoes();
     void everyRecordedBookPassesEveryCheck();
 };
 
 void TestLevelling::benchmarkIHEcho_data() {
+    // Echoed in a book of three decimals, as the IH would be recorded.
     QTest::addColumn<QString>("gh");
     QTest::addColumn<QString>("bs");
     QTest::addColumn<QString>("echo");
@@ -90,10 +103,12 @@ void TestLevelling::benchmarkIHEcho_data() {
     QTest::newRow("typed while incomplete") << "10" << "" << "10";
     QTest::newRow("units and grouping") << "1.5m" << "1,500" << "2.5";
     QTest::newRow("negative BS") << "10" << "-0.5" << "9.5";
-    QTest::newRow("not rounded to three decimals") << "10.0004" << "1.0004" << "11.0008";
+    QTest::newRow("readings kept to three decimals") << "10.0004" << "1.0004" << "11";
+    QTest::newRow("halves kept away from zero") << "10.0005" << "-1.0005" << "9";
     QTest::newRow("exponent form") << "1E+15" << "0" << "1E+15";
     QTest::newRow("15 digits") << "1e15" << "1.5" << "1E+15";
-    QTest::newRow("small exponent form") << "0.00001" << "0" << "1E-05";
+    QTest::newRow("below the book's decimals") << "0.00001" << "0" << "0";
+    QTest::newRow("small exponent form") << "0.0001" << "-0.0004" << "0";
     QTest::newRow("overflow saturates") << "1e400" << "1" << kSatText;
     QTest::newRow("sum overflows") << "1.7e308" << "1.7e308" << kSatText;
     QTest::newRow("negative sum overflows") << "-1.7e308" << "-1.7e308" << "-" + kSatText;
@@ -105,86 +120,86 @@ void TestLevelling::benchmarkIHEcho() {
     QFETCH(QString, gh);
     QFETCH(QString, bs);
     QFETCH(QString, echo);
-    QCOMPARE(BenchmarkIHEcho(gh, bs), echo);
+    QCOMPARE(BenchmarkIHEcho(FieldBook(), gh, bs), echo);
 }
 
 void TestLevelling::turningPointGHEcho_data() {
-    QTest::addColumn<double>("currentIH");
+    QTest::addColumn<QString>("currentIH");
     QTest::addColumn<QString>("fs");
     QTest::addColumn<QString>("echo");
     // clang-format off
-    QTest::newRow("FS 2.25") << 11.5 << "2.25" << "9.25";
-    QTest::newRow("walk-through") << 101.5 << "2.25" << "99.25";
-    QTest::newRow("noise removed") << 10.35 << "1.2" << "9.15";
-    QTest::newRow("negative FS raises") << 11.5 << "-0.5" << "12";
-    QTest::newRow("empty FS") << 11.5 << "" << "11.5";
-    QTest::newRow("all zero") << 0.0 << "0" << "0";
-    QTest::newRow("difference overflows") << kSaturatedMagnitude << "-1e400" << kSatText;
-    QTest::newRow("negative difference overflows") << -kSaturatedMagnitude << "1e400"
-                                                   << "-" + kSatText;
-    QTest::newRow("infinite IH") << std::numeric_limits<double>::infinity() << "1" << kSatText;
-    QTest::newRow("NaN IH") << std::numeric_limits<double>::quiet_NaN() << "1" << "0";
+    QTest::newRow("FS 2.25") << "11.5" << "2.25" << "9.25";
+    QTest::newRow("walk-through") << "101.5" << "2.25" << "99.25";
+    QTest::newRow("noise removed") << "10.35" << "1.2" << "9.15";
+    QTest::newRow("negative FS raises") << "11.5" << "-0.5" << "12";
+    QTest::newRow("empty FS") << "11.5" << "" << "11.5";
+    QTest::newRow("all zero") << "0" << "0" << "0";
+    QTest::newRow("FS kept to three decimals") << "11.5" << "2.2505" << "9.249";
+    QTest::newRow("difference beyond a double") << "11.5" << "-1e400" << kSatText;
+    QTest::newRow("negative difference beyond a double") << "-11.5" << "1e400" << "-" + kSatText;
     // clang-format on
 }
 
 void TestLevelling::turningPointGHEcho() {
-    QFETCH(double, currentIH);
+    QFETCH(QString, currentIH);
     QFETCH(QString, fs);
     QFETCH(QString, echo);
-    QCOMPARE(TurningPointGHEcho(currentIH, fs), echo);
+    QCOMPARE(TurningPointGHEcho(SetUp(currentIH).book, fs), echo);
 }
 
 void TestLevelling::turningPointIHEcho_data() {
-    QTest::addColumn<QString>("ghCaption");
+    QTest::addColumn<QString>("currentIH");
+    QTest::addColumn<QString>("fs");
     QTest::addColumn<QString>("bs");
     QTest::addColumn<QString>("echo");
     // clang-format off
-    QTest::newRow("BS 1.1") << "9.25" << "1.1" << "10.35";
-    QTest::newRow("walk-through") << "99.25" << "1.1" << "100.35";
-    QTest::newRow("design-time GH") << "0" << "1.1" << "1.1";
-    QTest::newRow("exponent form GH") << "1E+15" << "0" << "1E+15";
-    QTest::newRow("saturated GH") << kSatText << "1e400" << kSatText;
+    QTest::newRow("BS 1.1") << "11.5" << "2.25" << "1.1" << "10.35";
+    QTest::newRow("walk-through") << "101.5" << "2.25" << "1.1" << "100.35";
+    QTest::newRow("design-time GH") << "0" << "0" << "1.1" << "1.1";
+    QTest::newRow("exponent form GH") << "1E+15" << "0" << "0" << "1E+15";
+    QTest::newRow("readings kept to three decimals") << "11.5" << "2.2505" << "1.1004" << "10.349";
+    QTest::newRow("saturated GH") << "1" << "-1e400" << "1e400" << kSatText;
     // clang-format on
 }
 
 void TestLevelling::turningPointIHEcho() {
-    QFETCH(QString, ghCaption);
+    QFETCH(QString, currentIH);
+    QFETCH(QString, fs);
     QFETCH(QString, bs);
     QFETCH(QString, echo);
-    QCOMPARE(TurningPointIHEcho(ghCaption, bs), echo);
+    QCOMPARE(TurningPointIHEcho(SetUp(currentIH).book, fs, bs), echo);
 }
 
 void TestLevelling::stationGHEcho() {
-    QCOMPARE(StationGHEcho(10.35, QStringLiteral("1.2")), QStringLiteral("9.15"));
-    QCOMPARE(StationGHEcho(100.35, QStringLiteral("1.2")), QStringLiteral("99.15"));
-    QCOMPARE(StationGHEcho(10.35, QString()), QStringLiteral("10.35"));
-    QCOMPARE(StationGHEcho(-kSaturatedMagnitude, QStringLiteral("1e400")), "-" + kSatText);
+    QCOMPARE(StationGHEcho(SetUp(u"10.35").book, u"1.2"_s), u"9.15"_s);
+    QCOMPARE(StationGHEcho(SetUp(u"100.35").book, u"1.2"_s), u"99.15"_s);
+    QCOMPARE(StationGHEcho(SetUp(u"10.35").book, QString()), u"10.35"_s);
+    QCOMPARE(StationGHEcho(SetUp(u"-1").book, u"1e400"_s), "-" + kSatText);
+    // An instrument height no exact arithmetic holds (an IH cell of 40 digits) is no number.
+    QCOMPARE(StationGHEcho(SetUp(Decimal::Overflow()).book, u"1"_s), u"0"_s);
 }
 
 void TestLevelling::echoesNeverShowInfOrNan() {
     const QStringList texts = {
         "1e400",  "-1e400",      "1.7976931348623157e308", "-1e308", "0", "nan", "inf", "1e-400",
         kSatText, "-" + kSatText};
-    const double ihs[] = {0.0,
-                          kSaturatedMagnitude,
-                          -kSaturatedMagnitude,
-                          std::numeric_limits<double>::infinity(),
-                          -std::numeric_limits<double>::infinity(),
-                          std::numeric_limits<double>::quiet_NaN()};
+    const Decimal ihs[] = {Decimal(), Dec(QString(35, u'9')), -Dec(QString(35, u'9')),
+                           Decimal::Overflow()};
     auto check = [](const QString& echo) {
         QVERIFY2(!echo.contains(QLatin1String("inf"), Qt::CaseInsensitive) &&
                      !echo.contains(QLatin1String("nan"), Qt::CaseInsensitive),
                  qPrintable(echo));
         QVERIFY2(std::isfinite(ParseLeadingNumber(echo)), qPrintable(echo));
     };
-    for (const QString& a : texts) {
-        for (const QString& b : texts) {
-            check(BenchmarkIHEcho(a, b));
-            check(TurningPointIHEcho(a, b));
-        }
-        for (double ih : ihs) {
-            check(TurningPointGHEcho(ih, a));
-            check(StationGHEcho(ih, a));
+    for (const Decimal& ih : ihs) {
+        const SetUp setUp(ih);
+        for (const QString& a : texts) {
+            check(TurningPointGHEcho(setUp.book, a));
+            check(StationGHEcho(setUp.book, a));
+            for (const QString& b : texts) {
+                check(BenchmarkIHEcho(setUp.book, a, b));
+                check(TurningPointIHEcho(setUp.book, a, b));
+            }
         }
     }
 }
@@ -238,36 +253,36 @@ void TestLevelling::stationRowCells() {
 void TestLevelling::oneJob() {
     Book book;
 
-    const QString ih = BenchmarkIHEcho(QStringLiteral("10"), QStringLiteral("1.5"));
+    const QString ih = BenchmarkIHEcho(book.book, QStringLiteral("10"), QStringLiteral("1.5"));
     QCOMPARE(ih, QStringLiteral("11.5"));
-    double currentIH = ParseLeadingNumber(ih);
-    QCOMPARE(currentIH, 11.5);
+    QCOMPARE(ParseLeadingNumber(ih), 11.5);
+    const SetUp afterBenchmark(ih);
     book.Append(
         BenchmarkRow(QStringLiteral("BM"), QStringLiteral("1.5"), ih, QStringLiteral("10")));
     QCOMPARE(book.Rows(), qsizetype(2));
     QCOMPARE(book.Rows(), qsizetype(2));
     QCOMPARE(book.Row(1), QStringList({"BM", "1.500", "11.500", "", "10.000"}));
 
-    const QString tpGH = TurningPointGHEcho(currentIH, QStringLiteral("2.25"));
+    const QString tpGH = TurningPointGHEcho(afterBenchmark.book, QStringLiteral("2.25"));
     QCOMPARE(tpGH, QStringLiteral("9.25"));
-    const QString tpIH = TurningPointIHEcho(tpGH, QStringLiteral("1.1"));
+    const QString tpIH =
+        TurningPointIHEcho(afterBenchmark.book, QStringLiteral("2.25"), QStringLiteral("1.1"));
     QCOMPARE(tpIH, QStringLiteral("10.35"));
-    currentIH = ParseLeadingNumber(tpIH);
-    QCOMPARE(currentIH, 10.35);
+    QCOMPARE(ParseLeadingNumber(tpIH), 10.35);
+    const SetUp afterTurningPoint(tpIH);
     book.Append(TurningPointRow(QStringLiteral("TP1"), QStringLiteral("1.1"), tpIH,
                                 QStringLiteral("2.25"), tpGH));
     QCOMPARE(book.Rows(), qsizetype(3));
     QCOMPARE(book.Row(2), QStringList({"TP1", "1.100", "10.350", "2.250", "9.250"}));
 
-    const QString stGH = StationGHEcho(currentIH, QStringLiteral("1.2"));
+    const QString stGH = StationGHEcho(afterTurningPoint.book, QStringLiteral("1.2"));
     QCOMPARE(stGH, QStringLiteral("9.15"));
     book.Append(StationRow(QStringLiteral("5"), QStringLiteral("1.2"), stGH));
     QCOMPARE(NextStationNumberAfter(QStringLiteral("5")), qint16(6));
-    QCOMPARE(currentIH, 10.35);
     QCOMPARE(book.Row(3), QStringList({"5", "", "", "1.200", "9.150"}));
 
     book.Append(StationRow(QStringLiteral("2.5"), QStringLiteral("1"),
-                           StationGHEcho(currentIH, QStringLiteral("1"))));
+                           StationGHEcho(afterTurningPoint.book, QStringLiteral("1"))));
     QCOMPARE(book.Row(4), QStringList({"2.5", "", "", "1.000", "9.350"}));
     QCOMPARE(NextStationNumberAfter(QStringLiteral("2.5")), qint16(3));
 
@@ -285,7 +300,7 @@ void TestLevelling::benchmarkRecordedWithoutTyping() {
 
 void TestLevelling::turningPointWithoutBacksight() {
     Book book;
-    const QString gh = TurningPointGHEcho(11.5, QStringLiteral("2.25"));
+    const QString gh = TurningPointGHEcho(SetUp(u"11.5").book, QStringLiteral("2.25"));
     const QString ihNeverComputed = QStringLiteral("0");
     book.Append(TurningPointRow(QStringLiteral("TP"), QStringLiteral("0"), ihNeverComputed,
                                 QStringLiteral("2.25"), gh));
@@ -294,17 +309,18 @@ void TestLevelling::turningPointWithoutBacksight() {
 
 void TestLevelling::roundedOnEachCellOnItsOwn() {
     Book book;
-    const QString ih = BenchmarkIHEcho(QStringLiteral("10.0004"), QStringLiteral("1.0004"));
+    const QString ih = QStringLiteral("11.0008");  // an echo of the readings as typed
     book.Append(BenchmarkRow(QStringLiteral("BM"), QStringLiteral("1.0004"), ih,
                              QStringLiteral("10.0004")));
     QCOMPARE(book.Row(1), QStringList({"BM", "1.000", "11.001", "", "10.000"}));
 }
 
 void TestLevelling::hugeGroundHeight() {
-    const QString ih = BenchmarkIHEcho(QStringLiteral("1E+15"), QStringLiteral("0"));
+    const QString ih = BenchmarkIHEcho(FieldBook(), QStringLiteral("1E+15"), QStringLiteral("0"));
     QCOMPARE(ih, QStringLiteral("1E+15"));
     QCOMPARE(ParseLeadingNumber(ih), 1e15);
-    const QString ih2 = BenchmarkIHEcho(QStringLiteral("1.5E+15"), QStringLiteral("2"));
+    const QString ih2 =
+        BenchmarkIHEcho(FieldBook(), QStringLiteral("1.5E+15"), QStringLiteral("2"));
     QCOMPARE(ih2, QStringLiteral("1.5E+15"));
     QCOMPARE(ParseLeadingNumber(ih2), 1.5e15);
 
@@ -313,7 +329,7 @@ void TestLevelling::hugeGroundHeight() {
         BenchmarkRow(QStringLiteral("BM"), QStringLiteral("0"), ih, QStringLiteral("1E+15")));
     QCOMPARE(book.Row(1),
              QStringList({"BM", "0.000", "1000000000000000.000", "", "1000000000000000.000"}));
-    QCOMPARE(TurningPointGHEcho(ParseLeadingNumber(ih), QStringLiteral("1")),
+    QCOMPARE(TurningPointGHEcho(SetUp(ih).book, QStringLiteral("1")),
              QStringLiteral("999999999999999"));
 }
 
@@ -376,15 +392,16 @@ void TestLevelling::nextStationNumber() {
 void TestLevelling::recordsTheTextbookBooking() {
     Book book;
     auto& b = book.book;
-    b.Record(RecordedBenchmark(u"BM1"_s, u"40"_s, u"6.482"_s), 0);
-    QCOMPARE(b.ExactCurrentIH().ToText(), u"46.482"_s);
-    b.Record(RecordedTurningPoint(u"CP1"_s, b, u"2.159"_s, u"5.844"_s), 0);
+    b.Record(RecordedBenchmark(u"BM1"_s, b, u"40"_s, u"6.482"_s).row, 0);
+    QCOMPARE(b.CurrentIH().ToText(), u"46.482"_s);
+    b.Record(RecordedTurningPoint(u"CP1"_s, b, u"2.159"_s, u"5.844"_s).row, 0);
     for (const char* fs : {"3.141", "-2.956", "5.600"})
-        b.Record(RecordedStation(QString::number(b.NextStationNo()), b, QString::fromLatin1(fs)),
-                 qint16(b.NextStationNo() + 1));
-    b.Record(RecordedTurningPoint(u"CP2"_s, b, u"7.318"_s, u"4.298"_s), b.NextStationNo());
-    b.Record(RecordedStation(u"3"_s, b, u"3.015"_s), 4);
-    b.Record(RecordedStation(u"4"_s, b, u"4.264"_s), 5);
+        b.Record(
+            RecordedStation(QString::number(b.NextStationNo()), b, QString::fromLatin1(fs)).row,
+            qint16(b.NextStationNo() + 1));
+    b.Record(RecordedTurningPoint(u"CP2"_s, b, u"7.318"_s, u"4.298"_s).row, b.NextStationNo());
+    b.Record(RecordedStation(u"3"_s, b, u"3.015"_s).row, 4);
+    b.Record(RecordedStation(u"4"_s, b, u"4.264"_s).row, 5);
     QCOMPARE(book.Rows(), qsizetype(9));
     const QStringList expected[] = {
         {"BM1", "6.482", "46.482", "", "40.000"}, {"CP1", "5.844", "50.167", "2.159", "44.323"},
@@ -401,8 +418,9 @@ void TestLevelling::recordsTheTextbookBooking() {
 }
 
 void TestLevelling::recordsWhatTheCellsShow_data() {
-    // Steps: "B gh bs" a benchmark, "T fs bs" a turning point, "S fs" a station, "U" UNDO; the
-    // rows as recorded, "name|BS|IH|FS|GH".
+    // Steps: "B gh bs" a benchmark, "T fs bs" a turning point, "S fs" a station; "C gh bs" goes
+    // on from a file's benchmark row (IH = GH + BS, each cell as given). The rows as recorded,
+    // "name|BS|IH|FS|GH" ("C" for the file's row), or "refused: " and why for a step refused.
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QString>("ih");  // the instrument height entry goes on from
@@ -441,6 +459,47 @@ void TestLevelling::recordsWhatTheCellsShow_data() {
                                << QStringList{u"BM|1.111|12345678901235.736||12345678901234.625"_s,
                                               u"0|||0.001|12345678901235.735"_s}
                                << u"12345678901235.736"_s;
+
+    // A book continued from a file keeps the file's decimals: a reading to them, every height to
+    // the last digit (a line from a digital level in 0.01 mm, a book of 0.1 mm readings, one of
+    // 6-decimal means), where three decimals would record 0.000 and 105.260.
+    QTest::newRow("0.01 mm: a station on the set-up's own height")
+        << QStringList{u"C 0.00042 1.44000"_s, u"S 1.44"_s, u"S 1.440004"_s}
+        << QStringList{u"C"_s, u"0|||1.440|0.00042"_s, u"1|||1.440|0.00042"_s} << u"1.44042"_s;
+    QTest::newRow("0.1 mm: station and turning point")
+        << QStringList{u"C 105.2602 1.2000"_s, u"S 1.2"_s, u"T 0.5 1.23456"_s, u"S 0.00004"_s}
+        << QStringList{u"C"_s, u"0|||1.200|105.2602"_s, u"TP|1.2346|107.1948|0.500|105.9602"_s,
+                       u"1|||0.000|107.1948"_s}
+        << u"107.1948"_s;
+    QTest::newRow("6-decimal means")
+        << QStringList{u"C 100.000000 1.084805"_s, u"S 1.084805"_s, u"T 0.0000005 2"_s}
+        << QStringList{u"C"_s, u"0|||1.084805|100.000"_s,
+                       u"TP|2.000|103.084804|0.000001|101.084804"_s}
+        << u"103.084804"_s;
+
+    // Beyond exact arithmetic nothing is recorded, and the message names what was typed.
+    const QString nines(400, u'9');
+    const QString wide(38, u'9');  // as wide as exact arithmetic goes
+    QTest::newRow("GH and BS of 1e308")
+        << QStringList{u"B 1e308 1e308"_s}
+        << QStringList{u"refused: GH「1e308」は桁数が多すぎて記録できません。"_s} << u"0.000"_s;
+    QTest::newRow("an FS of 400 nines")
+        << QStringList{u"B 100 1.5"_s, u"S "_s + nines, u"T 1 "_s + nines}
+        << QStringList{u"BM|1.500|101.500||100.000"_s,
+                       u"refused: FS「999999999999…（400 "
+                       u"文字）…999999999999」は桁数が多すぎて記録で"
+                       u"きません。"_s,
+                       u"refused: BS「999999999999…（400 "
+                       u"文字）…999999999999」は桁数が多すぎて記録で"
+                       u"きません。"_s}
+        << u"101.500"_s;
+    QTest::newRow("an IH beyond exact arithmetic")
+        << QStringList{u"B "_s + wide + u" "_s + wide, u"B 1 "_s + wide, u"T -"_s + wide + u" 0"_s}
+        << QStringList{
+               u"refused: IH（GH + BS）が桁数が多すぎて計算できないため、記録できません。"_s,
+               u"BM|"_s + wide + u".000|1"_s + QString(38, u'0') + u".000||1.000"_s,
+               u"refused: GH（IH − FS）が桁数が多すぎて計算できないため、記録できません。"_s}
+        << u"1"_s + QString(38, u'0') + u".000"_s;
 }
 
 void TestLevelling::recordsWhatTheCellsShow() {
@@ -449,23 +508,55 @@ void TestLevelling::recordsWhatTheCellsShow() {
     QFETCH(QString, ih);
     Book book;
     auto& b = book.book;
+    QStringList got;
     for (const QString& step : steps) {
         const QStringList f = step.split(u' ');
-        if (f[0] == u"B")
-            b.Record(RecordedBenchmark(u"BM"_s, f[1], f[2]), 0);
-        else if (f[0] == u"T")
-            b.Record(RecordedTurningPoint(u"TP"_s, b, f[1], f[2]), b.NextStationNo());
+        if (f[0] == u"C") {
+            CellTable cells(kFieldBookColumns);
+            for (const QString& cell : {u""_s, u"BS"_s, u"IH"_s, u"FS"_s, u"GH"_s, u"C"_s, f[2],
+                                        (Dec(f[1]) + Dec(f[2])).ToText(0), QString(), f[1]})
+                cells.AppendCell(cell);
+            b.TakeRows(std::move(cells));
+            b.GoOnFromLastSetUp(0);
+            got << u"C"_s;
+            continue;
+        }
+        // What the echoes show for the row, and the cells they stand for.
+        RecordedRow recorded;
+        QStringList echoes;
+        QList<int> echoed;
+        if (f[0] == u"B") {
+            recorded = RecordedBenchmark(u"BM"_s, b, f[1], f[2]);
+            echoes << BenchmarkIHEcho(b, f[1], f[2]);
+            echoed << IhColumn;
+        } else if (f[0] == u"T") {
+            recorded = RecordedTurningPoint(u"TP"_s, b, f[1], f[2]);
+            echoes << TurningPointGHEcho(b, f[1]) << TurningPointIHEcho(b, f[1], f[2]);
+            echoed << GhColumn << IhColumn;
+        } else {
+            recorded = RecordedStation(QString::number(b.NextStationNo()), b, f[1]);
+            echoes << StationGHEcho(b, f[1]);
+            echoed << GhColumn;
+        }
+        if (recorded.Refused()) {
+            got << u"refused: "_s + recorded.refusal;
+            continue;
+        }
+        for (qsizetype i = 0; i < echoed.size(); ++i)
+            QCOMPARE(echoes[i], GeneralNumberText(ParseLeadingNumber(
+                                    recorded.row.cells[static_cast<size_t>(echoed[i])])));
+        if (f[0] == u"S")
+            b.Record(recorded.row, qint16(b.NextStationNo() + 1));
         else
-            b.Record(RecordedStation(QString::number(b.NextStationNo()), b, f[1]),
-                     qint16(b.NextStationNo() + 1));
+            b.Record(recorded.row, b.NextStationNo());
+        got << book.Row(b.RowCount() - 1).join(u'|');
     }
-    QStringList got;
-    for (qsizetype row = 1; row < book.Rows(); ++row) got << book.Row(row).join(u'|');
     QCOMPARE(got, rows);
-    QCOMPARE(b.ExactCurrentIH().ToText(), ih);
-    QCOMPARE(b.CurrentIH(), ParseLeadingNumber(ih));
+    QCOMPARE(b.CurrentIH().ToText(), ih);
+    // Every figure follows from those beside it to the last digit: no rounding margin.
     const CheckResult r = CheckFieldBook(b);
-    QVERIFY2(r.AllHold(), qPrintable(CheckReportText(r, u"recorded"_s)));
+    QVERIFY2(r.AllHold() && r.arithmeticTolerance.Sign() == 0 && r.fullHiTolerance.Sign() == 0,
+             qPrintable(CheckReportText(r, u"recorded"_s)));
 }
 
 // UNDO goes back to exactly the instrument height the book showed before the undone row: an IH
@@ -473,51 +564,32 @@ void TestLevelling::recordsWhatTheCellsShow() {
 void TestLevelling::undoRestoresTheSetUpExactly() {
     Book book;
     auto& b = book.book;
-    b.Record(RecordedBenchmark(u"BM"_s, u"100.0004"_s, u"1.5003"_s), 0);
+    b.Record(RecordedBenchmark(u"BM"_s, b, u"100.0004"_s, u"1.5003"_s).row, 0);
     const QString benchmarkIh = b.Text(1, IhColumn);
     QCOMPARE(benchmarkIh, u"101.500"_s);
-    b.Record(RecordedTurningPoint(u"TP1"_s, b, u"1.2345"_s, u"0.5555"_s), 0);
+    b.Record(RecordedTurningPoint(u"TP1"_s, b, u"1.2345"_s, u"0.5555"_s).row, 0);
     QCOMPARE(book.Row(2), (QStringList{"TP1", "0.556", "100.821", "1.235", "100.265"}));
     QCOMPARE(b.Undo(), UndoOutcome::TurningPointToStations);
-    QCOMPARE(b.ExactCurrentIH().ToText(), benchmarkIh);
+    QCOMPARE(b.CurrentIH().ToText(), benchmarkIh);
 
-    b.Record(RecordedStation(u"0"_s, b, u"0.0004"_s), 1);
-    b.Record(RecordedTurningPoint(u"TP1"_s, b, u"0.3336"_s, u"1.0004"_s), 1);
+    b.Record(RecordedStation(u"0"_s, b, u"0.0004"_s).row, 1);
+    b.Record(RecordedTurningPoint(u"TP1"_s, b, u"0.3336"_s, u"1.0004"_s).row, 1);
     const QString tp1Ih = b.Text(3, IhColumn);
-    b.Record(RecordedTurningPoint(u"TP2"_s, b, u"0.1116"_s, u"0.2226"_s), 1);
+    b.Record(RecordedTurningPoint(u"TP2"_s, b, u"0.1116"_s, u"0.2226"_s).row, 1);
     // After a turning point: the turning point's IH cell.
     QCOMPARE(b.Undo(), UndoOutcome::TurningPointToTurning);
-    QCOMPARE(b.ExactCurrentIH().ToText(), tp1Ih);
+    QCOMPARE(b.CurrentIH().ToText(), tp1Ih);
     // After a station: its GH + FS, which is the benchmark's IH to the last digit.
     QCOMPARE(b.Undo(), UndoOutcome::TurningPointToStations);
-    QCOMPARE(b.ExactCurrentIH().ToText(), benchmarkIh);
-    QCOMPARE(b.CurrentIH(), 101.5);
-}
-
-// Readings no exact arithmetic holds (1e400 saturates at the largest number) are recorded as
-// the echoes give them, as they always were; the book then cannot be checked, but records.
-void TestLevelling::beyondExactArithmeticRecordsAsTheEchoes() {
-    Book book;
-    auto& b = book.book;
-    b.Record(RecordedBenchmark(u"BM"_s, u"1e400"_s, u"1"_s), 0);
-    const QString saturated = FormatThreeDecimals(kSaturatedMagnitude);
-    QCOMPARE(book.Row(1), (QStringList{"BM", "1.000", saturated, "", saturated}));
-    QVERIFY(b.ExactCurrentIH().Overflowed());
-    QCOMPARE(b.CurrentIH(), kSaturatedMagnitude);
-    b.Record(RecordedStation(u"0"_s, b, u"1"_s), 1);
-    QCOMPARE(book.Row(2), (QStringList{"0", "", "", "1.000",
-                                       FormatThreeDecimals(ParseLeadingNumber(
-                                           StationGHEcho(kSaturatedMagnitude, u"1"_s)))}));
-    b.Record(RecordedTurningPoint(u"TP"_s, b, u"-1e400"_s, u"0"_s), 1);
-    QCOMPARE(book.Row(3), (QStringList{"TP", "0.000", saturated, "-" + saturated, saturated}));
+    QCOMPARE(b.CurrentIH().ToText(), benchmarkIh);
 }
 
 namespace {
 
-// A reading as a surveyor might type it: 0 to 5 decimals, now and then negative (a staff held
+// A reading as a surveyor might type it: 0 to 7 decimals, now and then negative (a staff held
 // upside down under a bridge), now and then in a form only the typed reading takes.
 QString RandomReading(QRandomGenerator& random) {
-    const int decimals = random.bounded(6);
+    const int decimals = random.bounded(8);
     const qint64 whole = random.bounded(4) == 0 ? random.bounded(1000) : random.bounded(5);
     QString text = QString::number(whole);
     if (decimals > 0) {
@@ -540,15 +612,30 @@ QString RandomReading(QRandomGenerator& random) {
 
 }  // namespace
 
-// Random jobs recorded as the entry screens record them, with UNDO among the readings: after
-// every step the book passes every check with no rounding margin at all, entry goes on from
-// exactly the IH cell of the set-up, and UNDO goes back to exactly the IH the book showed.
+// Random jobs recorded as the entry screens record them, with UNDO among the readings, typed
+// from the start or continued from a file of 4 to 6 decimals: after every step the book passes
+// every check with no rounding margin at all, keeps its resolution, entry goes on from exactly
+// the IH cell of the set-up, and UNDO goes back to exactly the IH the book showed.
 void TestLevelling::everyRecordedBookPassesEveryCheck() {
     QRandomGenerator random(20);
-    for (int job = 0; job < 300; ++job) {
+    for (int job = 0; job < 400; ++job) {
         FieldBook b;
-        b.AppendHeader();
-        b.Record(RecordedBenchmark(u"BM"_s, RandomReading(random), RandomReading(random)), 0);
+        const int decimals = 3 + job % 4;
+        if (decimals == 3) {
+            b.AppendHeader();
+            b.Record(
+                RecordedBenchmark(u"BM"_s, b, RandomReading(random), RandomReading(random)).row, 0);
+        } else {
+            const Decimal gh = Decimal::FromScaled(random.bounded(100000000), decimals);
+            const Decimal bs = Decimal::FromScaled(random.bounded(4000000), decimals);
+            CellTable cells(kFieldBookColumns);
+            for (const QString& cell :
+                 {u""_s, u"BS"_s, u"IH"_s, u"FS"_s, u"GH"_s, u"BM"_s, bs.ToText(decimals),
+                  (gh + bs).ToText(decimals), QString(), gh.ToText(decimals)})
+                cells.AppendCell(cell);
+            b.TakeRows(std::move(cells));
+            b.GoOnFromLastSetUp(0);
+        }
         // The IH entry went on from before each set-up row still in the book.
         std::vector<QString> setUps{b.Text(1, IhColumn)};
         const int steps = random.bounded(1, 40);
@@ -558,11 +645,13 @@ void TestLevelling::everyRecordedBookPassesEveryCheck() {
             const RowKind last = b.Kind(b.RowCount() - 1);
             if (choice < 5) {
                 b.Record(
-                    RecordedStation(QString::number(b.NextStationNo()), b, RandomReading(random)),
+                    RecordedStation(QString::number(b.NextStationNo()), b, RandomReading(random))
+                        .row,
                     qint16(b.NextStationNo() + 1));
             } else if (choice < 8) {
                 b.Record(
-                    RecordedTurningPoint(u"TP"_s, b, RandomReading(random), RandomReading(random)),
+                    RecordedTurningPoint(u"TP"_s, b, RandomReading(random), RandomReading(random))
+                        .row,
                     b.NextStationNo());
                 setUps.push_back(b.Text(b.RowCount() - 1, IhColumn));
             } else if (b.RowCount() > 2) {
@@ -570,8 +659,8 @@ void TestLevelling::everyRecordedBookPassesEveryCheck() {
                 if (last == RowKind::TurningPoint)
                     setUps.pop_back();
             }
-            QVERIFY2(b.ExactCurrentIH().ToText() == setUps.back(), qPrintable(what));
-            QCOMPARE(b.CurrentIH(), ParseLeadingNumber(setUps.back()));
+            QVERIFY2(b.CurrentIH() == Dec(setUps.back()), qPrintable(what));
+            QCOMPARE(b.Resolution(), decimals);
             const CheckResult r = CheckFieldBook(b);
             QVERIFY2(r.AllHold() && r.arithmetic == CheckVerdict::Holds &&
                          r.rows == CheckVerdict::Holds && r.fullHi == CheckVerdict::Holds,

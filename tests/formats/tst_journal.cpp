@@ -43,6 +43,12 @@ QStringList Rows(const FieldBook& book) {
     return Rows(rows);
 }
 
+Decimal Dec(QStringView text) {
+    Decimal d;
+    Decimal::Parse(text, &d);
+    return d;
+}
+
 QStringList JournalFiles(const QString& folder) {
     return QDir(folder).entryList({u"*.journal"_s}, QDir::Files, QDir::Name);
 }
@@ -52,18 +58,19 @@ void RunJob(FieldBook& book, Journal& journal) {
     book.Clear();
     book.AppendHeader();
     journal.RecordScreen(JournalScreen::Benchmark, 0);
-    book.Record(BenchmarkRow(u"KBM\tA\\1"_s, u"1.500"_s, u"101.500"_s, u"100.000"_s), 101.5, 0);
+    book.Record(BenchmarkRow(u"KBM\tA\\1"_s, u"1.500"_s, u"101.500"_s, u"100.000"_s), Dec(u"101.5"),
+                0);
     journal.RecordScreen(JournalScreen::Station, 0);
-    book.Record(StationRow(u"0"_s, u"1.200"_s, u"100.300"_s), 101.5, 1);
-    book.Record(StationRow(u"1\n改行"_s, u"1.100"_s, u"100.400"_s), 101.5, 2);
+    book.Record(StationRow(u"0"_s, u"1.200"_s, u"100.300"_s), Dec(u"101.5"), 1);
+    book.Record(StationRow(u"1\n改行"_s, u"1.100"_s, u"100.400"_s), Dec(u"101.5"), 2);
     journal.RecordScreen(JournalScreen::TurningPoint, 2);
     book.Record(TurningPointRow(u"仮\r"_s, u"0.900"_s, u"101.300"_s, u"1.100"_s, u"100.400"_s),
-                101.3, 2);
+                Dec(u"101.3"), 2);
     book.Record(TurningPointRow(u"TP2"_s, u"0.800"_s, u"100.900"_s, u"1.200"_s, u"100.100"_s),
-                100.9, 2);
+                Dec(u"100.9"), 2);
     book.Undo();  // a turning point after a turning point
     journal.RecordScreen(JournalScreen::Station, 2);
-    book.Record(StationRow(u"2"_s, u"0.500"_s, u"100.800"_s), 101.3, 3);
+    book.Record(StationRow(u"2"_s, u"0.500"_s, u"100.800"_s), Dec(u"101.3"), 3);
     book.Undo();  // a station: the number is proposed again, then 0
     journal.RecordScreen(JournalScreen::Station, 3);
     book.SetNextStationNo(0);
@@ -78,6 +85,8 @@ class TestJournal : public QObject {
     void folderFollowsXdgStateHome();
     void everyChangeComesBack();
     void correctionsComeBack();
+    void theInstrumentHeightComesBackExactly_data();
+    void theInstrumentHeightComesBackExactly();
     void everyCutOfTheLastWriteRestoresTheEntriesBefore();
     void changedBytesAreNeverTakenForEntries();
     void journalsThatAreNotRead_data();
@@ -199,6 +208,34 @@ void TestJournal::correctionsComeBack() {
         QCOMPARE(a.liveRow, b.liveRow);
     }
     QCOMPARE(c.corrections[0].when, when);
+void TestJournal::theInstrumentHeightComesBackExactly_data() {
+    QTest::addColumn<QByteArray>("entry");  // the last entry: the state entry goes on from
+    QTest::addColumn<QString>("ih");
+    const auto now = [](QStringView ih) { return JournalStateEntry(Dec(ih), 3); };
+    const auto before = [](const char* ih) {
+        return JournalEntry({u"T"_s, QString::fromLatin1(ih), u"3"_s});
+    };
+    // Written now: every digit, however many.
+    QTest::newRow("18 digits") << now(u"123456789012346.678") << u"123456789012346.678"_s;
+    QTest::newRow("30 decimals") << now(u"0.123456789012345678901234567891")
+                                 << u"0.123456789012345678901234567891"_s;
+    QTest::newRow("whole") << now(u"-100") << u"-100.000"_s;
+    QTest::newRow("zero") << now(u"0") << u"0.000"_s;
+    // Journals written before kept a double's 17 digits: read as that double, as then.
+    QTest::newRow("old: 106.46") << before("106.45999999999999") << u"106.460"_s;
+    QTest::newRow("old: whole") << before("100") << u"100.000"_s;
+    QTest::newRow("old: 1e+20") << before("1e+20") << u"100000000000000000000.000"_s;
+    QTest::newRow("old: 17 digits") << before("123456789012346.67") << u"123456789012346.670"_s;
+}
+
+void TestJournal::theInstrumentHeightComesBackExactly() {
+    QFETCH(QByteArray, entry);
+    QFETCH(QString, ih);
+    const JournalReadResult read =
+        ParseJournal(JournalHeader() + JournalStartEntry(u"job"_s) + entry);
+    QVERIFY2(read.Ok() && !read.contents.Damaged(), qPrintable(read.contents.damage));
+    QCOMPARE(read.contents.currentIH.ToText(), ih);
+    QCOMPARE(read.contents.nextStationNo, qint16(3));
 }
 
 void TestJournal::everyCutOfTheLastWriteRestoresTheEntriesBefore() {
@@ -358,7 +395,7 @@ void TestJournal::aDamagedOrUnknownEntryRestoresTheEntriesBefore() {
     const JournalContents& c = r.contents;
     QCOMPARE(c.rows.size(), size_t(2));
     QCOMPARE(c.rows[1].name(), u"BM"_s);
-    QCOMPARE(c.currentIH, 101.5);
+    QCOMPARE(c.currentIH.ToDouble(), 101.5);
     QCOMPARE(c.nextStationNo, qint16(1));
     QCOMPARE(c.completeLength, before.size());
     QVERIFY(!c.tornTail);
@@ -475,8 +512,8 @@ void TestJournal::aFailedWriteIsToldOnceAndStopsTheJournal() {
     struct rlimit limit = saved;
     limit.rlim_cur = static_cast<rlim_t>(size + 10);
     QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    book.Record(StationRow(u"0"_s, u"1.000"_s, u"99.000"_s), 100, 1);
-    book.Record(StationRow(u"1"_s, u"1.000"_s, u"99.000"_s), 100, 2);
+    book.Record(StationRow(u"0"_s, u"1.000"_s, u"99.000"_s), Decimal::FromInteger(100), 1);
+    book.Record(StationRow(u"1"_s, u"1.000"_s, u"99.000"_s), Decimal::FromInteger(100), 2);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     ::signal(SIGXFSZ, oldHandler);
 
@@ -589,7 +626,8 @@ void TestJournal::endingOnPurposeRemovesTheJournal() {
     book.AppendHeader();
     journal->Remove();
     QVERIFY(JournalFiles(dir_.path()).isEmpty());
-    book.Record(StationRow(u"0"_s, u"1.000"_s, u"99.000"_s), 100, 1);  // nothing to write to
+    book.Record(StationRow(u"0"_s, u"1.000"_s, u"99.000"_s), Decimal::FromInteger(100),
+                1);  // nothing to write to
     QVERIFY(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 

@@ -255,7 +255,7 @@ void CorrectScreenTest::rowsThatDisagreeAreContinuedOnlyWhenAsked() {
         if (!yes)
             continue;
         // Put right with a correction; entry goes on from the benchmark, proposing station 6.
-        QCOMPARE(s.program.Book().CurrentIH(), 101.5);
+        QCOMPARE(s.program.Book().CurrentIH().ToDouble(), 101.5);
         QCOMPARE(s.program.Book().NextStationNo(), qint16(6));
         QVERIFY(s.program.Book().Correct(2, FsColumn, u"1.2"_s).status ==
                 CorrectionOutcome::Status::Unchanged);
@@ -372,7 +372,7 @@ void CorrectScreenTest::journalBringsBackCorrections() {
     QCOMPARE(s.program.Book().Corrections().size(), corrections.size());
     QCOMPARE(s.program.Book().Corrections()[0].before, u"1.100"_s);
     QVERIFY(s.program.Book().IsCorrected(2, BsColumn));
-    QCOMPARE(s.program.Book().CurrentIH(), 100.0);
+    QCOMPARE(s.program.Book().CurrentIH().ToDouble(), 100.0);
 }
 
 QTEST_MAIN(CorrectScreenTest)

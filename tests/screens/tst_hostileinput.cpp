@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,12 +45,14 @@ struct Hostile {
     Entry entry;
     bool nameRefused;  // as a point name the file cannot carry it, so SAVE must refuse it
     const char* nameKept = nullptr;  // what a name box records of it, where that is known exactly
+    // As a reading it is beyond exact arithmetic: recording it is refused with a message.
+    bool beyondExact = false;
 };
 
 QList<Hostile> HostileTexts() {
     const QString nul(QChar(0));
     return {
-        {"long digits", QString(100000, u'9'), Entry::Pasted, false},
+        {"long digits", QString(100000, u'9'), Entry::Pasted, false, nullptr, true},
         {"long kanji", u"測点"_s.repeated(50000), Entry::Pasted, false},
         {"control characters typed",
          u"A\x01\x07\x1b\x7f"
@@ -64,8 +67,8 @@ QList<Hostile> HostileTexts() {
         {"nul pasted", u"1"_s + nul + u"2"_s, Entry::Pasted, true},
         {"right-to-left marks", u"\u200F12\u202E3\u200E"_s, Entry::Typed, true},
         {"emoji", u"😀1.5🧭"_s, Entry::OneKey, true},
-        {"1e400", u"1e400"_s, Entry::Typed, false},
-        {"-1e400", u"-1e400"_s, Entry::Typed, false},
+        {"1e400", u"1e400"_s, Entry::Typed, false, nullptr, true},
+        {"-1e400", u"-1e400"_s, Entry::Typed, false, nullptr, true},
         {"1e-400", u"1e-400"_s, Entry::Typed, false},
         {"nan", u"nan"_s, Entry::Typed, false},
         {"inf", u"inf"_s, Entry::Typed, false},
@@ -177,6 +180,24 @@ void CheckNumbers(const Program& p, const QList<qsizetype>& nameRows) {
     }
 }
 
+// Where the box under test holds a reading beyond exact arithmetic, the row was refused with a
+// message naming the reading and nothing was recorded; the user types an ordinary reading and
+// records again.
+void PutRightIfRefused(Session& s, Form* form, const char* box, const QString& ordinary,
+                       const char* button, bool refused) {
+    if (!refused)
+        return;
+    const qsizetype rows = s.program.Book().RowCount();
+    QCOMPARE(s.dialogs.messages.size(), 1);
+    QVERIFY2(s.dialogs.messages[0].contains(u"は桁数が多すぎて記録できません"_s),
+             qPrintable(s.dialogs.messages[0]));
+    s.dialogs.messages.clear();
+    Enter(form, box, ordinary);
+    Click(form, button);
+    Flush();
+    QCOMPARE(s.program.Book().RowCount(), rows + 1);
+}
+
 // A freshly shown station screen proposes NextStationNo, a whole number in range.
 void CheckProposal(const Program& p) {
     const Form* station = p.Loaded(ScreenId::Station);
@@ -231,6 +252,17 @@ void HostileInputTest::everyBoxTakesHostileText() {
     auto entered = [&](ScreenId screen, const char* name, const QString& ordinary) {
         return screen == where.screen && qstrcmp(name, where.box) == 0 ? what.text : ordinary;
     };
+    // Whether the box under test is a reading of this screen and its text is refused there.
+    auto refused = [&](ScreenId screen) {
+        return what.beyondExact && where.screen == screen && !where.pointName &&
+               !(screen == ScreenId::Station && qstrcmp(where.box, "Text2") == 0);
+    };
+    const QMap<QString, QString> ordinary{{u"Form3.Text1"_s, u"100"_s},
+                                          {u"Form3.Text2"_s, u"1.5"_s},
+                                          {u"Form2.Text2"_s, u"2.25"_s},
+                                          {u"Form2.Text1"_s, u"1.1"_s},
+                                          {u"Form4.Text1"_s, u"1.2"_s}};
+    const QString boxKey = QString::fromLatin1(where.screenName) + u'.' + QLatin1String(where.box);
 
     Session s;
     Program& p = s.program;
@@ -276,6 +308,10 @@ void HostileInputTest::everyBoxTakesHostileText() {
     const bool viaTurningPoint = where.screen == ScreenId::TurningPoint;
     Click(bench, viaTurningPoint ? "SSCommand3" : "SSCommand1");  // NEXT TP→ or NEXT→
     Flush();
+    PutRightIfRefused(s, bench, where.box, ordinary.value(boxKey),
+                      viaTurningPoint ? "SSCommand3" : "SSCommand1", refused(ScreenId::Benchmark));
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(p.Book().RowCount(), 2);
 
     if (viaTurningPoint) {
@@ -297,6 +333,10 @@ void HostileInputTest::everyBoxTakesHostileText() {
             return;
         Click(tp, TurningPointScreen::kNextStationButton);  // NEXT→ records and goes on to stations
         Flush();
+        PutRightIfRefused(s, tp, where.box, ordinary.value(boxKey),
+                          TurningPointScreen::kNextStationButton, refused(ScreenId::TurningPoint));
+        if (QTest::currentTestFailed())
+            return;
         nameRows << 2;
         QCOMPARE(p.Book().RowCount(), 3);
     }
@@ -321,6 +361,10 @@ void HostileInputTest::everyBoxTakesHostileText() {
             return;
         Click(station, StationScreen::kNextStationButton);  // NEXT→
         Flush();
+        PutRightIfRefused(s, station, where.box, ordinary.value(boxKey),
+                          StationScreen::kNextStationButton, here && refused(ScreenId::Station));
+        if (QTest::currentTestFailed())
+            return;
     }
     CheckProposal(p);
     CheckNumbers(p, nameRows);

@@ -118,7 +118,7 @@ void JobTest::oneJobStepByStep() {
         (QStringList{"100", "101", "101", "101.5"}));
     Click(bench, BenchmarkScreen::kNextTurningButton);  // NEXT TP→
     Flush();
-    QCOMPARE(p.Book().CurrentIH(), 101.5);
+    QCOMPARE(p.Book().CurrentIH().ToDouble(), 101.5);
     QCOMPARE(BookRows(p), (QStringList{kHeader, "KBM|1.500|101.500||100.000"}));
     QCOMPARE(p.Book().RowCount(), 2);
     QCOMPARE(OnlyEntryScreen(p), 2);
@@ -142,7 +142,7 @@ void JobTest::oneJobStepByStep() {
              (QStringList{"99.25", "100.25", "100.25", "100.35"}));
     Click(tp, TurningPointScreen::kNextStationButton);  // NEXT→
     Flush();
-    QCOMPARE(p.Book().CurrentIH(), 100.35);
+    QCOMPARE(p.Book().CurrentIH().ToDouble(), 100.35);
     QCOMPARE(BookRows(p), (QStringList{kHeader, "KBM|1.500|101.500||100.000",
                                        "TP1|1.100|100.350|2.250|99.250"}));
     QCOMPARE(OnlyEntryScreen(p), 4);
@@ -163,7 +163,7 @@ void JobTest::oneJobStepByStep() {
     QCOMPARE(BookRows(p), recorded);
     QCOMPARE(p.Book().RowCount(), 4);
     QCOMPARE(p.Book().NextStationNo(), 1);
-    QCOMPARE(p.Book().CurrentIH(), 100.35);
+    QCOMPARE(p.Book().CurrentIH().ToDouble(), 100.35);
     QCOMPARE(OnlyEntryScreen(p), 4);
     station = p.Loaded(ScreenId::Station);
     QCOMPARE(Caption(station, StationScreen::kNoBox), QStringLiteral("1"));
@@ -323,12 +323,12 @@ void JobTest::benchmarkRecordedAtOnce() {
     QFETCH(QString, button);
     QFETCH(int, next);
     Session s;
-    s.program.Book().SetCurrentIH(42);  // left by an earlier job
+    s.program.Book().SetCurrentIH(Decimal::FromInteger(42));  // left by an earlier job
     StartJob(s.program, QStringLiteral("quick"));
     Click(s.program.Loaded(ScreenId::Benchmark), qPrintable(button));
     Flush();
     QCOMPARE(BookRows(s.program), (QStringList{kHeader, "|0.000|0.000||0.000"}));
-    QCOMPARE(s.program.Book().CurrentIH(), 0.0);
+    QCOMPARE(s.program.Book().CurrentIH().ToDouble(), 0.0);
     QCOMPARE(s.program.Book().RowCount(), 2);
     QCOMPARE(OnlyEntryScreen(s.program), next);
 }
@@ -368,7 +368,7 @@ void JobTest::recordedAsTheEchoesStand() {
     Enter(bench, BenchmarkScreen::kBsBox, QStringLiteral("1.5"));
     Click(bench, qPrintable(benchButton));
     Flush();
-    QCOMPARE(p.Book().CurrentIH(), 101.5);
+    QCOMPARE(p.Book().CurrentIH().ToDouble(), 101.5);
 
     const bool station = p.IsLoaded(ScreenId::Station);
     Form* entry = p.Loaded(station ? ScreenId::Station : ScreenId::TurningPoint);
@@ -382,7 +382,7 @@ void JobTest::recordedAsTheEchoesStand() {
     Flush();
     QCOMPARE(BookRows(p).value(2), row);
     QCOMPARE(p.Book().RowCount(), 3);
-    QCOMPARE(p.Book().CurrentIH(), ihAfter);
+    QCOMPARE(p.Book().CurrentIH().ToDouble(), ihAfter);
 }
 
 // Readings typed to 0.1 mm are recorded as their cells show them, and IH and GH follow from those
@@ -420,8 +420,7 @@ void JobTest::subMillimetreReadingsAddUp() {
     Flush();
     Click(p.Loaded(ScreenId::FieldBook), "SSCommand2");  // UNDO: the turning point
     Flush();
-    QCOMPARE(p.Book().ExactCurrentIH().ToText(), QStringLiteral("101.501"));
-    QCOMPARE(p.Book().CurrentIH(), 101.501);
+    QCOMPARE(p.Book().CurrentIH().ToText(), QStringLiteral("101.501"));
 }
 
 void JobTest::benchmarkNameRecordedExactly_data() {
@@ -509,7 +508,7 @@ void JobTest::turningPointIhFollowsAnFsChangedAfterBs() {
     Click(tp, TurningPointScreen::kNextTurningButton);  // " TP→"
     Flush();
     QCOMPARE(BookRows(p).value(2), QStringLiteral("|1.100|10.100|2.500|9.000"));
-    QCOMPARE(p.Book().CurrentIH(), 10.1);
+    QCOMPARE(p.Book().CurrentIH().ToDouble(), 10.1);
 
     // " TP→" shows the screen anew: its boxes as at the first showing, its echoes at the new IH.
     Form* again = p.Loaded(ScreenId::TurningPoint);
@@ -539,7 +538,7 @@ void JobTest::fsButtonRecordsNothing() {
     Flush();
     QCOMPARE(BookRows(p), (QStringList{kHeader, "|1.500|101.500||100.000"}));
     QCOMPARE(p.Book().RowCount(), 2);
-    QCOMPARE(p.Book().CurrentIH(), 101.5);
+    QCOMPARE(p.Book().CurrentIH().ToDouble(), 101.5);
     QCOMPARE(OnlyEntryScreen(p), 4);
     Form* station = p.Loaded(ScreenId::Station);
     Enter(station, StationScreen::kFsBox, QStringLiteral("1"));

@@ -108,7 +108,7 @@ void LargeJobTest::wholeWayThroughInBoundedMemory() {
     Grid& grid = book->Grid1();
     for (qsizetype k = 0; p.Book().RowCount() < kRows; ++k) {
         const QString fs = Foresight(k);
-        p.Book().Append(StationRow(StationNumber(k), fs, StationGHEcho(p.Book().CurrentIH(), fs)));
+        p.Book().Append(StationRow(StationNumber(k), fs, StationGHEcho(p.Book(), fs)));
     }
     Flush();
     QCOMPARE(grid.Rows(), kRows);

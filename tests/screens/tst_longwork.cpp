@@ -73,8 +73,7 @@ FieldBookScreen* JobOf(Program& p, const QString& name, qsizetype rows) {
     p.Book().SetObserver(nullptr);
     for (qsizetype k = 0; p.Book().RowCount() < rows; ++k) {
         const QString fs = u"1.%1"_s.arg(k % 1000, 3, 10, QLatin1Char('0'));
-        p.Book().Append(
-            StationRow(QString::number(k % 32000), fs, StationGHEcho(p.Book().CurrentIH(), fs)));
+        p.Book().Append(StationRow(QString::number(k % 32000), fs, StationGHEcho(p.Book(), fs)));
     }
     p.Book().SetObserver(journal);
     Flush();

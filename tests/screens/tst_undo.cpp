@@ -107,7 +107,7 @@ void UndoTest::undoLastRow() {
     StartJob(p, QStringLiteral("undo"));
     for (const QString& row : rows) AppendRow(p, row);
     QCOMPARE(p.Book().RowCount(), rows.size() + 1);
-    p.Book().SetCurrentIH(55.5);
+    p.Book().SetCurrentIH(Decimal::FromScaled(555, 1));
     p.Book().SetNextStationNo(6);
     const QStringList before = QStringList{kHeader} + rows;
     QCOMPARE(BookRows(p), before);
@@ -115,7 +115,7 @@ void UndoTest::undoLastRow() {
     UndoNow(p);
     QCOMPARE(ScreensBesideTheBook(p), QList<int>{shown});
     QVERIFY(p.Loaded(static_cast<ScreenId>(shown))->isVisible());
-    QCOMPARE(p.Book().CurrentIH(), ihAfter);
+    QCOMPARE(p.Book().CurrentIH().ToDouble(), ihAfter);
     QCOMPARE(p.Book().RowCount(), nextRowAfter);
     QCOMPARE(p.Book().NextStationNo(), stationNoAfter);
     if (rowsLeft < 0) {
@@ -174,7 +174,7 @@ void UndoTest::severalUndosInARow() {
                            "1|||0.500|100.850"};
     QCOMPARE(BookRows(p), book);
     QCOMPARE(p.Book().NextStationNo(), 2);
-    QCOMPARE(p.Book().CurrentIH(), 101.35);
+    QCOMPARE(p.Book().CurrentIH().ToDouble(), 101.35);
 
     // Each UNDO takes the bottom row: station, station, turning point, turning point. A station
     // undone is proposed again under its own number; the turning points leave the proposal alone.
@@ -190,7 +190,7 @@ void UndoTest::severalUndosInARow() {
         QCOMPARE(BookRows(p), book.mid(0, book.size() - 1 - i));
         QCOMPARE(p.Book().RowCount(), book.size() - 1 - i);
         QCOMPARE(ScreensBesideTheBook(p), QList<int>{steps[i].shown});
-        QCOMPARE(p.Book().CurrentIH(), steps[i].ih);
+        QCOMPARE(p.Book().CurrentIH().ToDouble(), steps[i].ih);
         if (steps[i].proposed) {
             QCOMPARE(Caption(p.Loaded(ScreenId::Station), "Text2"),
                      QString::fromLatin1(steps[i].proposed));
@@ -260,7 +260,7 @@ void UndoTest::finishThenBack() {
     }
     p.Book().SetNextStationNo(4);
     const QStringList book = BookRows(p);
-    const double ih = p.Book().CurrentIH();
+    const Decimal ih = p.Book().CurrentIH();
     const qsizetype nextRow = p.Book().RowCount();
     Form* field = p.Loaded(ScreenId::FieldBook);
     const char* buttons[] = {"Frame1", "SSCommand1", "SSCommand2", "SSCommand3"};
@@ -298,7 +298,7 @@ void UndoTest::finishBeforeTheBenchmark() {
     Flush();
     Click(p.Loaded(ScreenId::ExitQuestion), "SSCommand1");  // YES
     Flush();
-    QCOMPARE(p.Book().CurrentIH(), 50.0);
+    QCOMPARE(p.Book().CurrentIH().ToDouble(), 50.0);
 
     StartJob(p, QStringLiteral("no benchmark"));
     Click(p.Loaded(ScreenId::FieldBook), "SSCommand1");  // FINISH
@@ -328,7 +328,7 @@ void UndoTest::finishBeforeTheBenchmark() {
     UndoNow(p);
     QVERIFY(!p.IsLoaded(ScreenId::FieldBook));
     QCOMPARE(ScreensBesideTheBook(p), QList<int>{1});
-    QCOMPARE(p.Book().CurrentIH(), 0.0);
+    QCOMPARE(p.Book().CurrentIH().ToDouble(), 0.0);
 }
 
 void UndoTest::confirmation() {

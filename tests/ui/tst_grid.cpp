@@ -67,10 +67,10 @@ class TestGrid : public QObject {
 void TestGrid::showsTheRecordedJob() {
     Book book;
     auto& b = book.book;
-    b.Record(RecordedBenchmark(u"BM"_s, u"10"_s, u"1.5"_s), 0);
-    b.Record(RecordedTurningPoint(u"TP1"_s, b, u"2.25"_s, u"1.1"_s), 5);
-    b.Record(RecordedStation(u"5"_s, b, u"1.2"_s), 6);
-    b.Record(RecordedStation(u"2.5"_s, b, u"1"_s), 3);
+    b.Record(RecordedBenchmark(u"BM"_s, b, u"10"_s, u"1.5"_s).row, 0);
+    b.Record(RecordedTurningPoint(u"TP1"_s, b, u"2.25"_s, u"1.1"_s).row, 5);
+    b.Record(RecordedStation(u"5"_s, b, u"1.2"_s).row, 6);
+    b.Record(RecordedStation(u"2.5"_s, b, u"1"_s).row, 3);
     QCOMPARE(book.Row(1), QStringList({"BM", "1.500", "11.500", "", "10.000"}));
     QCOMPARE(book.Row(2), QStringList({"TP1", "1.100", "10.350", "2.250", "9.250"}));
     QCOMPARE(book.Row(3), QStringList({"5", "", "", "1.200", "9.150"}));
@@ -90,10 +90,10 @@ void TestGrid::keepsTheModelContract() {
                                     QAbstractItemModelTester::FailureReportingMode::QtTest);
     grid.SetBook(&book);
     book.AppendHeader();
-    book.Record(RecordedBenchmark(u"BM"_s, u"100"_s, u"1.5"_s), 0);
-    book.Record(RecordedStation(u"0"_s, book, u"1.2"_s), 1);
-    book.Record(RecordedTurningPoint(u"TP1"_s, book, u"2.25"_s, u"1.1"_s), 1);
-    book.Record(RecordedTurningPoint(u"TP2"_s, book, u"1"_s, u"0.5"_s), 1);
+    book.Record(RecordedBenchmark(u"BM"_s, book, u"100"_s, u"1.5"_s).row, 0);
+    book.Record(RecordedStation(u"0"_s, book, u"1.2"_s).row, 1);
+    book.Record(RecordedTurningPoint(u"TP1"_s, book, u"2.25"_s, u"1.1"_s).row, 1);
+    book.Record(RecordedTurningPoint(u"TP2"_s, book, u"1"_s, u"0.5"_s).row, 1);
     QCOMPARE(grid.model()->rowCount(), 5);
     QCOMPARE(book.Undo(), UndoOutcome::TurningPointToTurning);
     QCOMPARE(book.Undo(), UndoOutcome::TurningPointToStations);
@@ -132,8 +132,8 @@ void TestGrid::tellsViewsBeforeTheRowsChange() {
     connect(&model, &QAbstractItemModel::rowsRemoved, this, count);
     connect(&model, &QAbstractItemModel::modelAboutToBeReset, this, count);
     connect(&model, &QAbstractItemModel::modelReset, this, count);
-    book.Record(RecordedBenchmark(u"BM"_s, u"100"_s, u"1.5"_s), 0);
-    book.Record(RecordedStation(u"0"_s, book, u"1.2"_s), 1);
+    book.Record(RecordedBenchmark(u"BM"_s, book, u"100"_s, u"1.5"_s).row, 0);
+    book.Record(RecordedStation(u"0"_s, book, u"1.2"_s).row, 1);
     book.Undo();
     book.Clear();
     QCOMPARE(seen, (QList<int>{1, 2, 2, 3, 3, 2, 2, 0}));
@@ -147,7 +147,7 @@ void TestGrid::bookDestroyedUnderTheGrid() {
                                     QAbstractItemModelTester::FailureReportingMode::QtTest);
     auto book = std::make_unique<FieldBook>();
     book->AppendHeader();
-    book->Record(RecordedBenchmark(u"BM"_s, u"100"_s, u"1.5"_s), 0);
+    book->Record(RecordedBenchmark(u"BM"_s, *book, u"100"_s, u"1.5"_s).row, 0);
     grid.SetBook(book.get());
     QSignalSpy aboutToReset(grid.model(), &QAbstractItemModel::modelAboutToBeReset);
     QList<int> rowsBeforeReset;
@@ -166,10 +166,10 @@ void TestGrid::bookDestroyedUnderTheGrid() {
 void TestGrid::correctionsKeepTheModelContract() {
     Book book;
     auto& b = book.book;
-    b.Record(RecordedBenchmark(u"BM"_s, u"100"_s, u"1.5"_s), 0);
-    b.Record(RecordedStation(u"0"_s, b, u"1.2"_s), 1);
-    b.Record(RecordedTurningPoint(u"TP1"_s, b, u"2.25"_s, u"1.1"_s), 1);
-    b.Record(RecordedStation(u"1"_s, b, u"0.85"_s), 2);
+    b.Record(RecordedBenchmark(u"BM"_s, b, u"100"_s, u"1.5"_s).row, 0);
+    b.Record(RecordedStation(u"0"_s, b, u"1.2"_s).row, 1);
+    b.Record(RecordedTurningPoint(u"TP1"_s, b, u"2.25"_s, u"1.1"_s).row, 1);
+    b.Record(RecordedStation(u"1"_s, b, u"0.85"_s).row, 2);
     QAbstractItemModel* model = book.grid.model();
     QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
     QList<int> seen;
