@@ -221,8 +221,9 @@ void TestCommandLine::outputThatCannotBeWrittenExitsWithTwo() {
     const ProcessRun run = RunKovanta(arguments, ToDevFull());
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.err.contains(u"標準出力に書き込めません"_s), qPrintable(run.err));
-    // The reason is the system's own (a full device).
-    QVERIFY2(run.err.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(run.err));
+    // The reason is the system's (a full device), told in Japanese.
+    QVERIFY2(run.err.contains(u"標準出力に書き込めません: ディスクの空き容量が足りません"_s),
+             qPrintable(run.err));
 }
 
 void TestCommandLine::missingCodePageConverterIsAnError_data() {
