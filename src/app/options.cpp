@@ -39,7 +39,8 @@ bool VerbOptions::Parse(const QStringList& arguments) {
     }
     for (const QString& name : order) {
         if (times.value(name) > 1) {
-            error_ = QStringLiteral("--%1 が %2 回指定されています").arg(name).arg(times.value(name));
+            error_ =
+                QStringLiteral("--%1 が %2 回指定されています").arg(name).arg(times.value(name));
             return false;
         }
     }
@@ -71,8 +72,8 @@ std::optional<OptionValue> VerbOptions::Number(const QString& name, OptionNumber
             break;
         case OptionNumber::WholeFromOne: {
             if (number.value.Sign() <= 0 || !number.value.ToScaled(0, &whole)) {
-                error_ = QStringLiteral("%1 の値「%2」は 1 以上の整数にしてください")
-                             .arg(option, typed);
+                error_ =
+                    QStringLiteral("%1 の値「%2」は 1 以上の整数にしてください").arg(option, typed);
                 return std::nullopt;
             }
             break;

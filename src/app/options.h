@@ -13,8 +13,8 @@ namespace kovanta {
 
 // What a number option may hold.
 enum class OptionNumber {
-    Any,         // a height: any number
-    AboveZero,   // a length or an allowance
+    Any,           // a height: any number
+    AboveZero,     // a length or an allowance
     WholeFromOne,  // a count or a number in a list: 1, 2, 3, ...
 };
 

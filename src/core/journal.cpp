@@ -526,7 +526,10 @@ void Journal::RecordScreen(JournalScreen screen, qint16 shownStationNo) {
 bool Journal::Remove(QString* error, bool* marked) {
     if (fd_ < 0)
         return true;
-    bool removed = ::unlink(QFile::encodeName(path_).constData()) == 0 || errno == ENOENT;
+    // A journal no longer at its place is not there to remove, and whatever now has its name is
+    // not the journal's to take away.
+    bool removed =
+        !AtItsPlace() || ::unlink(QFile::encodeName(path_).constData()) == 0 || errno == ENOENT;
     if (!removed) {
         // The folder no longer takes changes: the file says itself that the job was ended, so
         // that it is never offered again.

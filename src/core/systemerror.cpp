@@ -35,8 +35,8 @@ QString SystemErrorText(int error) {
 
 int ReadErrorOf(const QString& path) {
     // Non-blocking: a FIFO with no writer must not hold the program up.
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return errno;
     ::close(fd);

@@ -6,8 +6,8 @@
 
 namespace kovanta {
 
-// A short text for errno value error, without a closing point: 「書き込む権限がありません」. A number
-// outside the small table is told with its number, so that it can still be looked up.
+// A short text for errno value error, without a closing point: 「書き込む権限がありません」. A
+// number outside the small table is told with its number, so that it can still be looked up.
 QString SystemErrorText(int error);
 
 // The errno of opening path for reading, 0 when it opens. Asked after a QFile failed to open or

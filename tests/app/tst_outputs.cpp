@@ -86,13 +86,13 @@ void TestOutputs::outputsThatCannotTakeTheResult_data() {
     const QString pipe = u"標準出力に書き込めません: 出力先のパイプが閉じられています"_s;
     QTest::newRow("check, closed pipe") << QStringList{u"check"_s, u"BOOK"_s} << true << pipe;
     QTest::newRow("check --adjust, closed pipe")
-        << QStringList{u"check"_s,         u"BOOK"_s, u"--closing-gh"_s,   u"99.497"_s,
-                       u"--length-km"_s, u"1"_s,    u"--allowance-mm"_s, u"10"_s,
-                       u"--adjust"_s}
+        << QStringList{u"check"_s,          u"BOOK"_s,        u"--closing-gh"_s,
+                       u"99.497"_s,         u"--length-km"_s, u"1"_s,
+                       u"--allowance-mm"_s, u"10"_s,          u"--adjust"_s}
         << true << pipe;
     QTest::newRow("compare, closed pipe")
-        << QStringList{u"compare"_s, u"BOOK"_s, u"RETURN"_s, u"--length-km"_s, u"1"_s,
-                       u"--class"_s, u"3"_s}
+        << QStringList{u"compare"_s, u"BOOK"_s,    u"RETURN"_s, u"--length-km"_s,
+                       u"1"_s,       u"--class"_s, u"3"_s}
         << true << pipe;
     QTest::newRow("import --list, closed pipe")
         << QStringList{u"import"_s, u"GSI"_s, u"--list"_s} << true << pipe;

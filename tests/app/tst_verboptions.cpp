@@ -67,33 +67,32 @@ void TestVerbOptions::readsOptions_data() {
                                u"--length-km=2"_s}
         << 2 << u"--length-km が 2 回指定されています"_s;
     QTest::newRow("check: a flag twice")
-        << check + QStringList{u"--length-km"_s, u"1"_s, u"--allowance-mm"_s, u"5"_s,
-                               u"--adjust"_s, u"--adjust"_s}
+        << check + QStringList{u"--length-km"_s, u"1"_s,        u"--allowance-mm"_s,
+                               u"5"_s,           u"--adjust"_s, u"--adjust"_s}
         << 2 << u"--adjust が 2 回指定されています"_s;
     QTest::newRow("check: full-width digits")
-        << QStringList{u"check"_s,         u"FWD"_s,     u"--closing-gh"_s,
-                       u"９９．４９７"_s,  u"--length-km"_s, u"１"_s,
-                       u"--allowance-mm"_s, u"５"_s}
+        << QStringList{u"check"_s,       u"FWD"_s, u"--closing-gh"_s,   u"９９．４９７"_s,
+                       u"--length-km"_s, u"１"_s,  u"--allowance-mm"_s, u"５"_s}
         << 0 << u"既知点への閉合"_s;
 
     QTest::newRow("export: a known height twice")
-        << QStringList{u"export"_s, u"FWD"_s, u"OUT.csv"_s, u"--closing-gh"_s, u"99.497"_s,
-                       u"--closing-gh"_s, u"99.5"_s}
+        << QStringList{u"export"_s, u"FWD"_s,          u"OUT.csv"_s, u"--closing-gh"_s,
+                       u"99.497"_s, u"--closing-gh"_s, u"99.5"_s}
         << 2 << u"--closing-gh が 2 回指定されています"_s;
     QTest::newRow("export: an encoding twice")
-        << QStringList{u"export"_s, u"FWD"_s, u"OUT.csv"_s, u"--encoding"_s, u"cp932"_s,
-                       u"--encoding=utf-8"_s}
+        << QStringList{u"export"_s,     u"FWD"_s,   u"OUT.csv"_s,
+                       u"--encoding"_s, u"cp932"_s, u"--encoding=utf-8"_s}
         << 2 << u"--encoding が 2 回指定されています"_s;
     QTest::newRow("export: full-width known height")
         << QStringList{u"export"_s, u"FWD"_s, u"OUT.csv"_s, u"--closing-gh"_s, u"９９．４９７"_s}
         << 0 << u"1,,,0.500,99.500,-3,99.497"_s;
     QTest::newRow("export: an exponent is no typed number")
-        << QStringList{u"export"_s, u"FWD"_s, u"OUT.csv"_s, u"--closing-gh"_s, u"9.9497e1"_s}
-        << 2 << u"--closing-gh の値「9.9497e1」は数値ではありません"_s;
+        << QStringList{u"export"_s, u"FWD"_s, u"OUT.csv"_s, u"--closing-gh"_s, u"9.9497e1"_s} << 2
+        << u"--closing-gh の値「9.9497e1」は数値ではありません"_s;
 
     QTest::newRow("import: a line twice")
-        << QStringList{u"import"_s, u"GSI"_s, u"OUT.ldb"_s, u"--line"_s, u"7"_s, u"--line"_s,
-                       u"8"_s}
+        << QStringList{u"import"_s, u"GSI"_s,    u"OUT.ldb"_s, u"--line"_s,
+                       u"7"_s,      u"--line"_s, u"8"_s}
         << 2 << u"--line が 2 回指定されています"_s;
     QTest::newRow("import: --list twice")
         << QStringList{u"import"_s, u"GSI"_s, u"--list"_s, u"--list"_s} << 2
@@ -102,14 +101,14 @@ void TestVerbOptions::readsOptions_data() {
         << QStringList{u"import"_s, u"GSI"_s, u"OUT.ldb"_s, u"--line"_s, u"0"_s} << 2
         << u"--line の値「0」は 1 以上の整数にしてください"_s;
     QTest::newRow("import: full-width line and start height")
-        << QStringList{u"import"_s, u"GSI"_s, u"OUT.ldb"_s, u"--line"_s, u"２"_s,
-                       u"--start-gh"_s, u"２１．０"_s}
+        << QStringList{u"import"_s, u"GSI"_s,        u"OUT.ldb"_s, u"--line"_s,
+                       u"２"_s,     u"--start-gh"_s, u"２１．０"_s}
         << 0 << u"B\r\n0.700\r\n21.700\r\n\r\n21.000\r\n"_s;
 
     const QStringList compare{u"compare"_s, u"FWD"_s, u"RET"_s};
     QTest::newRow("compare: a class twice")
-        << compare + QStringList{u"--length-km"_s, u"1"_s, u"--class"_s, u"1"_s, u"--class"_s,
-                                 u"2"_s}
+        << compare +
+               QStringList{u"--length-km"_s, u"1"_s, u"--class"_s, u"1"_s, u"--class"_s, u"2"_s}
         << 2 << u"--class が 2 回指定されています"_s;
     QTest::newRow("compare: length 0")
         << compare + QStringList{u"--length-km"_s, u"0"_s, u"--class"_s, u"1"_s} << 2

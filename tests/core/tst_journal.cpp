@@ -852,6 +852,17 @@ void TestJournal::aJournalNoLongerAtItsPlaceIsMadeAgain() {
     const JournalScan scan = FindLeftJournals(folder);
     QCOMPARE(scan.left.size(), size_t(1));
     QCOMPARE(Rows(scan.left[0].Contents().rows), Rows(book));
+
+    // A job ended before any entry found its journal gone takes nothing away that is not its own.
+    if (change == u"replace") {
+        auto ended = Journal::Start(folder, u"job"_s, &error);
+        QVERIFY(ended);
+        const QString endedPath = ended->Path();
+        QVERIFY(QFile::rename(endedPath, folder + u"/moved2.keep"_s));
+        WriteAll(endedPath, "another file");
+        QVERIFY(ended->Remove());
+        QCOMPARE(ReadAll(endedPath), QByteArray("another file"));
+    }
 }
 
 void TestJournal::aJournalThatCannotBeMadeAgainIsToldOnce() {

@@ -1,10 +1,9 @@
 // The system's errors in the program's one language: the table of the errors a user meets, and
 // the reason a file that cannot be read gives, in Japanese whatever the C library says.
-#include <cerrno>
-
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 
 #include "core/gsiimport.h"
 #include "core/systemerror.h"

@@ -229,6 +229,7 @@ class RecoveryTest : public QObject {
     void killedAndStartedAgain();
     void rowsReachTheDiskBeforeTheGridShowsThem();
     void aFailedWriteIsToldOnceAndTheJobGoesOn();
+    void aMovedJournalIsMadeAgainAndToldOnce();
     void entriesWrittenForEachStep();
     void endingOnPurposeRemovesTheJournal_data();
     void endingOnPurposeRemovesTheJournal();
@@ -407,6 +408,36 @@ void RecoveryTest::aFailedWriteIsToldOnceAndTheJobGoesOn() {
     QVERIFY2(s.dialogs.messages[0].contains(u"書けなくなりました"_s),
              qPrintable(s.dialogs.messages[0]));
     QCOMPARE(BookRows(s.program), reference_[6].rows);
+}
+
+void RecoveryTest::aMovedJournalIsMadeAgainAndToldOnce() {
+    // The state folder renamed while the job runs (a backup tool, a user tidying up): the next
+    // start would never find its journal. The next row writes the whole job anew in its place.
+    const QString moved = JournalFolder() + u".moved"_s;
+    const auto cleanUp = qScopeGuard([&] { QDir(moved).removeRecursively(); });
+    {
+        Session s;
+        s.program.EnableRecovery(JournalFolder());
+        for (int i = 0; i <= 2; ++i) JobSteps()[static_cast<size_t>(i)].run(s.program, save_);
+        Flush();
+        QVERIFY(QDir().rename(JournalFolder(), moved));
+        for (int i = 3; i <= 8; ++i) {
+            JobSteps()[static_cast<size_t>(i)].run(s.program, save_);
+            Flush();
+        }
+        QCOMPARE(s.dialogs.messages.size(), 1);
+        QVERIFY2(s.dialogs.messages[0].contains(u"元の場所にありませんでした"_s) &&
+                     s.dialogs.messages[0].contains(s.program.Recovery()->Current()->Path()),
+                 qPrintable(s.dialogs.messages[0]));
+        QCOMPARE(Journals().size(), 1);
+    }  // the program stops without ending the job
+
+    Session s;
+    s.program.EnableRecovery(JournalFolder());
+    s.dialogs.AnswerQuestion(true);
+    StartAgain(s.program);
+    QCOMPARE(s.dialogs.questions.size(), 1);
+    QCOMPARE(BookRows(s.program), reference_[8].rows);
 }
 
 void RecoveryTest::endingOnPurposeRemovesTheJournal_data() {
