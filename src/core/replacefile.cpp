@@ -108,6 +108,22 @@ bool IsSameFile(const QString& a, const QString& b) {
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+QString NotARegularFile(const QString& path) {
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 ||
+        S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
+        return {};
+    const QString kind = S_ISFIFO(st.st_mode)   ? QStringLiteral("名前付きパイプ")
+                         : S_ISCHR(st.st_mode)  ? QStringLiteral("文字デバイス")
+                         : S_ISBLK(st.st_mode)  ? QStringLiteral("ブロックデバイス")
+                         : S_ISSOCK(st.st_mode) ? QStringLiteral("ソケット")
+                                                : QStringLiteral("特殊なファイル");
+    return QStringLiteral(
+               "そこにあるのは普通のファイルではありません（%1）。ファイルの名前を指定してくだ"
+               "さい。")
+        .arg(kind);
+}
+
 std::optional<ReplaceResult> TargetProblem(WriteAction action, const QString& path,
                                            const QString& input) {
     const QFileInfo target(path);
@@ -118,18 +134,8 @@ std::optional<ReplaceResult> TargetProblem(WriteAction action, const QString& pa
         return WriteFailed(
             action, WriteStatus::IsFolder, path, false,
             QStringLiteral("その名前はフォルダです。ファイル名を指定してください。"));
-    // A device or a FIFO is no file to replace: the new file would take the place of the node
-    // (as root, of /dev/full itself), and what was meant to reach the device never would.
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
-        return WriteFailed(action, WriteStatus::NotAFile, path, false,
-                           QStringLiteral("そこにあるのは普通のファイルではありません（%1）。"
-                                          "ファイルの名前を指定してください。")
-                               .arg(S_ISFIFO(st.st_mode)  ? QStringLiteral("名前付きパイプ")
-                                    : S_ISCHR(st.st_mode) ? QStringLiteral("文字デバイス")
-                                    : S_ISBLK(st.st_mode) ? QStringLiteral("ブロックデバイス")
-                                    : S_ISSOCK(st.st_mode) ? QStringLiteral("ソケット")
-                                                           : QStringLiteral("特殊なファイル")));
+    if (const QString special = NotARegularFile(path); !special.isEmpty())
+        return WriteFailed(action, WriteStatus::NotAFile, path, false, special);
     if (!QFileInfo(target.absolutePath()).isDir())
         return WriteFailed(
             action, WriteStatus::FolderMissing, path, false,

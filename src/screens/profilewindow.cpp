@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/fieldbook.h"
+#include "core/replacefile.h"
 #include "core/writefailure.h"
 #include "screens/program.h"
 #include "ui/commondialog.h"
@@ -96,6 +97,11 @@ void ProfileWindow::Refresh() {
 }
 
 bool ProfileWindow::SaveTo(const QString& path, QString* why) const {
+    if (const QString special = NotARegularFile(path); !special.isEmpty()) {
+        if (why)
+            *why = special;
+        return false;
+    }
     QSaveFile file(path);
     const auto fail = [&] {
         if (why)
