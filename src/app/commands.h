@@ -9,7 +9,7 @@ namespace kovanta {
 int RunCheckCommand(const QStringList& arguments);
 // `kovanta export FILE.ldb OUT.csv|OUT.xlsx [options]`: arguments are those after the verb.
 int RunExportCommand(const QStringList& arguments);
-// `kovanta compare OUT.ldb BACK.ldb [options]`: arguments are those after the verb.
+// `kovanta compare FORWARD.ldb BACK.ldb [options]`: arguments are those after the verb.
 int RunCompareCommand(const QStringList& arguments);
 // `kovanta import FILE.gsi OUT.ldb [--line N] [--start-gh H]` or `kovanta import FILE.gsi --list`.
 int RunImportCommand(const QStringList& arguments);

@@ -1,9 +1,8 @@
-// `kovanta compare OUT.ldb BACK.ldb --length-km S (--class 1|2|3|4 | --allowance-mm C)`: the
+// `kovanta compare FORWARD.ldb BACK.ldb --length-km S (--class 1|2|3|4 | --allowance-mm C)`: the
 // forward and the return run of a line compared (往復差) as plain text. Runs under
 // QCoreApplication: no window, no display.
-#include <QCommandLineParser>
-
 #include "app/commands.h"
+#include "app/options.h"
 #include "app/output.h"
 #include "core/comparison.h"
 #include "core/fieldbook.h"
@@ -24,9 +23,9 @@ void Write(FILE* stream, const QString& text) {
 
 QString Usage() {
     return QStringLiteral(
-        "使い方: kovanta compare OUT.ldb BACK.ldb --length-km S "
+        "使い方: kovanta compare FORWARD.ldb BACK.ldb --length-km S "
         "(--class 1|2|3|4 | --allowance-mm C)\n"
-        "  OUT.ldb            往路の野帳\n"
+        "  FORWARD.ldb        往路の野帳\n"
         "  BACK.ldb           復路の野帳\n"
         "  --length-km S      片道の路線長 (km)\n"
         "  --class N          水準測量の級 (1〜4): 許容範囲 1級 2.5 mm√S, 2級 5 mm√S, "
@@ -41,57 +40,48 @@ int UsageError(const QString& reason) {
     return kCannotRun;
 }
 
-// A number of zero or more, or the reason it is not.
-QString NonNegative(const QString& text, const QString& option) {
-    Decimal value;
-    if (Decimal::Parse(text, &value) != Decimal::ParseStatus::Ok)
-        return QStringLiteral("%1 の値が数値ではありません: %2").arg(option, text);
-    if (value.Sign() < 0)
-        return QStringLiteral("%1 には0以上の値を指定してください: %2").arg(option, text);
-    return {};
-}
-
 }  // namespace
 
 int RunCompareCommand(const QStringList& arguments) {
-    QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, {});
-    const QCommandLineOption lengthKm(QStringLiteral("length-km"), {}, QStringLiteral("S"));
-    const QCommandLineOption levellingClass(QStringLiteral("class"), {}, QStringLiteral("N"));
-    const QCommandLineOption allowanceMm(QStringLiteral("allowance-mm"), {}, QStringLiteral("C"));
-    parser.addOptions({help, lengthKm, levellingClass, allowanceMm});
-    if (!parser.parse(QStringList{QStringLiteral("kovanta compare")} + arguments))
-        return UsageError(ParserErrorText(parser, arguments, QStringLiteral("compare")));
-    if (parser.isSet(help)) {
+    VerbOptions options(QStringLiteral("compare"));
+    const QString lengthKm = QStringLiteral("length-km");
+    const QString levellingClass = QStringLiteral("class");
+    const QString allowanceMm = QStringLiteral("allowance-mm");
+    options.AddValue(lengthKm, QStringLiteral("S"));
+    options.AddValue(levellingClass, QStringLiteral("N"));
+    options.AddValue(allowanceMm, QStringLiteral("C"));
+    if (!options.Parse(arguments))
+        return UsageError(options.Error());
+    if (options.Help()) {
         Write(stdout, Usage());
         return kWithin;
     }
-    const QStringList files = parser.positionalArguments();
+    const QStringList files = options.Files();
     if (files.size() != 2)
         return UsageError(QStringLiteral("往路と復路の二つのファイルを指定してください"));
-    if (!parser.isSet(lengthKm))
+    if (!options.IsSet(lengthKm))
         return UsageError(QStringLiteral("--length-km で片道の路線長を指定してください"));
-    if (parser.isSet(levellingClass) == parser.isSet(allowanceMm))
+    if (options.IsSet(levellingClass) == options.IsSet(allowanceMm))
         return UsageError(
             QStringLiteral("--class と --allowance-mm のどちらか一つを指定してください"));
-    ComparisonInput input{parser.value(lengthKm), {}};
-    if (const QString bad = NonNegative(input.lengthKm, QStringLiteral("--length-km"));
-        !bad.isEmpty())
-        return UsageError(bad);
-    if (parser.isSet(levellingClass)) {
-        const QString text = parser.value(levellingClass).trimmed();
-        bool ok = false;
-        const int number = text.toInt(&ok);
-        input.allowanceMm = ok ? ReturnRunAllowanceForClass(number) : QString();
+    const std::optional<OptionValue> length = options.Number(lengthKm, OptionNumber::AboveZero);
+    if (!length)
+        return UsageError(options.Error());
+    ComparisonInput input{length->text, {}};
+    if (options.IsSet(levellingClass)) {
+        const std::optional<OptionValue> number =
+            options.Number(levellingClass, OptionNumber::WholeFromOne);
+        input.allowanceMm = number && number->whole <= 4
+                                ? ReturnRunAllowanceForClass(static_cast<int>(number->whole))
+                                : QString();
         if (input.allowanceMm.isEmpty())
-            return UsageError(
-                QStringLiteral("--class は 1, 2, 3, 4 のどれかにしてください: %1").arg(text));
+            return UsageError(QStringLiteral("--class は 1, 2, 3, 4 のどれかにしてください: %1")
+                                  .arg(options.Text(levellingClass)));
     } else {
-        input.allowanceMm = parser.value(allowanceMm);
-        if (const QString bad = NonNegative(input.allowanceMm, QStringLiteral("--allowance-mm"));
-            !bad.isEmpty())
-            return UsageError(bad);
+        const std::optional<OptionValue> c = options.Number(allowanceMm, OptionNumber::AboveZero);
+        if (!c)
+            return UsageError(options.Error());
+        input.allowanceMm = c->text;
     }
 
     FieldBook books[2];

@@ -1,10 +1,10 @@
 // `kovanta export FILE.ldb OUT.csv|OUT.xlsx [--encoding cp932] [--closing-gh H]`
-#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
 
 #include "app/commands.h"
+#include "app/options.h"
 #include "app/output.h"
 #include "core/adjustment.h"
 #include "core/checks.h"
@@ -55,22 +55,18 @@ QString HelpText() {
 }  // namespace
 
 int RunExportCommand(const QStringList& arguments) {
-    QCommandLineParser parser;
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, {});
-    const QCommandLineOption encoding(QStringLiteral("encoding"), {}, QStringLiteral("name"),
-                                      QStringLiteral("utf-8"));
-    const QCommandLineOption closingGh(QStringLiteral("closing-gh"), {}, QStringLiteral("H"));
-    parser.addOption(help);
-    parser.addOption(encoding);
-    parser.addOption(closingGh);
-    // parse() takes the program's name first.
-    if (!parser.parse(QStringList{QStringLiteral("kovanta")} + arguments))
-        return UsageError(ParserErrorText(parser, arguments, QStringLiteral("export")));
-    if (parser.isSet(help)) {
+    VerbOptions options(QStringLiteral("export"));
+    const QString encoding = QStringLiteral("encoding");
+    const QString closingGh = QStringLiteral("closing-gh");
+    options.AddValue(encoding, QStringLiteral("name"));
+    options.AddValue(closingGh, QStringLiteral("H"));
+    if (!options.Parse(arguments))
+        return UsageError(options.Error());
+    if (options.Help()) {
         WriteBytes(stdout, HelpText().toLocal8Bit());
         return 0;
     }
-    const QStringList files = parser.positionalArguments();
+    const QStringList files = options.Files();
     if (files.size() != 2)
         return UsageError(QStringLiteral("入力ファイルと出力ファイルを指定してください"));
     const QString input = QDir::cleanPath(QFileInfo(files[0]).absoluteFilePath());
@@ -81,15 +77,25 @@ int RunExportCommand(const QStringList& arguments) {
         return UsageError(
             QStringLiteral("出力ファイル「%1」の拡張子は .csv か .xlsx にしてください")
                 .arg(output));
-    const QString encodingName = parser.value(encoding).toLower();
+    const QString encodingName =
+        options.IsSet(encoding) ? options.Text(encoding).toLower() : QStringLiteral("utf-8");
     CsvEncoding csvEncoding = CsvEncoding::Utf8WithBom;
     if (encodingName == QLatin1String("cp932") || encodingName == QLatin1String("shift_jis"))
         csvEncoding = CsvEncoding::Cp932;
     else if (encodingName != QLatin1String("utf-8") && encodingName != QLatin1String("utf8"))
         return UsageError(QStringLiteral("文字コード「%1」は使えません（utf-8 か cp932）")
-                              .arg(parser.value(encoding)));
-    if (*format == ExportFormat::Xlsx && parser.isSet(encoding))
+                              .arg(options.Text(encoding)));
+    if (*format == ExportFormat::Xlsx && options.IsSet(encoding))
         return UsageError(QStringLiteral("--encoding は CSV の出力にだけ指定できます"));
+
+    // The known height is read before the book, so that a mistyped value is a usage error
+    // whatever the file holds.
+    std::optional<OptionValue> known;
+    if (options.IsSet(closingGh)) {
+        known = options.Number(closingGh, OptionNumber::Any);
+        if (!known)
+            return UsageError(options.Error());
+    }
 
     const LdbOpenResult book = OpenLevelDatabase(input);
     // A file cut short would lose its last record without anyone seeing it; the viewer shows
@@ -102,22 +108,18 @@ int RunExportCommand(const QStringList& arguments) {
         PrintError(book.warning);
 
     CellTable adjustedCells;
-    if (parser.isSet(closingGh)) {
-        Decimal known;
-        if (Decimal::Parse(parser.value(closingGh), &known) != Decimal::ParseStatus::Ok)
-            return UsageError(QStringLiteral("--closing-gh の値「%1」は数値ではありません")
-                                  .arg(parser.value(closingGh)));
+    if (known) {
         FieldBook fieldBook;
         fieldBook.TakeRows(CellTable(book.cells));
         const Adjustment adjustment =
-            AdjustFieldBook(fieldBook, CheckFieldBook(fieldBook), parser.value(closingGh));
+            AdjustFieldBook(fieldBook, CheckFieldBook(fieldBook), known->text);
         if (adjustment.status != Adjustment::Status::Adjusted) {
             PrintError(adjustment.reason);
             return 1;
         }
         adjustedCells = AdjustedCells(fieldBook, adjustment);
     }
-    const CellTable& cells = parser.isSet(closingGh) ? adjustedCells : book.cells;
+    const CellTable& cells = known ? adjustedCells : book.cells;
     const ExportResult result =
         *format == ExportFormat::Csv
             ? ExportCsv(output, cells, csvEncoding, {}, input)

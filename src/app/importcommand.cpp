@@ -1,15 +1,17 @@
 // `kovanta import FILE.gsi OUT.ldb [--line N] [--start-gh H]` and `kovanta import FILE.gsi
 // --list`: a digital level's recorded line as a level database file, with the import's report.
 // Runs under QCoreApplication: no window, no display.
-#include <QCommandLineParser>
 #include <QDir>
-#include <QFileInfo>
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 
 #include "app/commands.h"
+#include "app/options.h"
 #include "app/output.h"
 #include "formats/gsiimport.h"
 #include "formats/ldbfile.h"
+#include "formats/replacefile.h"
 
 namespace kovanta {
 
@@ -48,43 +50,41 @@ int Failure(const QString& reason) {
 }  // namespace
 
 int RunImportCommand(const QStringList& arguments) {
-    QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, {});
-    const QCommandLineOption line(QStringLiteral("line"), {}, QStringLiteral("N"));
-    const QCommandLineOption startGh(QStringLiteral("start-gh"), {}, QStringLiteral("H"));
-    const QCommandLineOption list(QStringLiteral("list"), {});
-    parser.addOptions({help, line, startGh, list});
-    // The parser takes the first argument as the program's name.
-    if (!parser.parse(QStringList{QStringLiteral("kovanta import")} + arguments))
-        return UsageError(ParserErrorText(parser, arguments, QStringLiteral("import")));
-    if (parser.isSet(help)) {
+    VerbOptions options(QStringLiteral("import"));
+    const QString line = QStringLiteral("line");
+    const QString startGh = QStringLiteral("start-gh");
+    const QString list = QStringLiteral("list");
+    options.AddValue(line, QStringLiteral("N"));
+    options.AddValue(startGh, QStringLiteral("H"));
+    options.AddFlag(list);
+    if (!options.Parse(arguments))
+        return UsageError(options.Error());
+    if (options.Help()) {
         Write(stdout, Usage());
         return kWritten;
     }
-    const QStringList files = parser.positionalArguments();
-    const bool listing = parser.isSet(list);
-    if (listing && (files.size() != 1 || parser.isSet(line) || parser.isSet(startGh)))
+    const QStringList files = options.Files();
+    const bool listing = options.IsSet(list);
+    if (listing && (files.size() != 1 || options.IsSet(line) || options.IsSet(startGh)))
         return UsageError(QStringLiteral("--list には GSI ファイルだけを指定してください"));
     if (!listing && files.size() != 2)
         return UsageError(QStringLiteral(
             "GSI ファイルと書き込むレベルデータベースのファイル (.ldb) を指定してください"));
 
     int number = 0;
-    if (parser.isSet(line)) {
-        bool ok = false;
-        number = parser.value(line).toInt(&ok);
-        if (!ok || number < 1)
-            return UsageError(QStringLiteral("--line には 1 以上の路線の番号を指定してください: %1")
-                                  .arg(parser.value(line)));
+    if (options.IsSet(line)) {
+        const std::optional<OptionValue> value = options.Number(line, OptionNumber::WholeFromOne);
+        if (!value)
+            return UsageError(options.Error());
+        // A number beyond any file's lines is simply not in it.
+        number = static_cast<int>(std::min<qint64>(value->whole, INT_MAX));
     }
     std::optional<Decimal> start;
-    if (parser.isSet(startGh)) {
-        Decimal value;
-        if (Decimal::Parse(parser.value(startGh), &value) != Decimal::ParseStatus::Ok)
-            return UsageError(
-                QStringLiteral("--start-gh は数値ではありません: %1").arg(parser.value(startGh)));
-        start = value;
+    if (options.IsSet(startGh)) {
+        const std::optional<OptionValue> value = options.Number(startGh, OptionNumber::Any);
+        if (!value)
+            return UsageError(options.Error());
+        start = value->value;
     }
 
     const QString input = files[0];
@@ -106,10 +106,8 @@ int RunImportCommand(const QStringList& arguments) {
     }
 
     const QString output = files[1];
-    // Never replace the file being read.
-    const QFileInfo in(input);
-    const QFileInfo out(output);
-    if (out.exists() && in.canonicalFilePath() == out.canonicalFilePath())
+    // Never replace the file being read, by whatever name or link it is given.
+    if (IsSameFile(input, output))
         return Failure(
             QStringLiteral("書き込み先が読み込む GSI ファイルと同じです: %1").arg(output));
 

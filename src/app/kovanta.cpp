@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "app/commands.h"
 #include "app/output.h"
@@ -44,7 +46,7 @@ QString HelpText() {
         "  kovanta export FILE.ldb OUT.csv [--encoding cp932]\n"
         "  kovanta export FILE.ldb OUT.xlsx\n"
         "  kovanta check FILE.ldb [オプション]\n"
-        "  kovanta compare OUT.ldb BACK.ldb --length-km S (--class N | --allowance-mm C)\n"
+        "  kovanta compare FORWARD.ldb BACK.ldb --length-km S (--class N | --allowance-mm C)\n"
         "  kovanta import FILE.gsi OUT.ldb [--line N] [--start-gh H]\n"
         "  kovanta import FILE.gsi --list\n"
         "各コマンドのオプションは --help を付けて表示します。コマンドと同じ名前のファイルは\n"
@@ -80,7 +82,7 @@ int UsageError(const QString& problem) {
                                  "        kovanta export FILE.ldb OUT.csv|OUT.xlsx "
                                  "[--encoding cp932]\n"
                                  "        kovanta check FILE.ldb [オプション]\n"
-                                 "        kovanta compare OUT.ldb BACK.ldb [オプション]\n"
+                                 "        kovanta compare FORWARD.ldb BACK.ldb [オプション]\n"
                                  "        kovanta import FILE.gsi OUT.ldb [--line N] "
                                  "[--start-gh H]\n"
                                  "詳しくは kovanta --help\n")
@@ -118,7 +120,31 @@ int RunCommandLine(int argc, char* argv[], QCommandLineParser& parser, bool pars
 }
 
 int RunWithoutDisplay(int argc, char* argv[], QCommandLineParser& parser, bool parsed) {
+    // A reader that went away (`kovanta check … | head -1`) must not end the command unseen with
+    // the signal: the write fails instead, and the command says so and exits with 2.
+    ::signal(SIGPIPE, SIG_IGN);
     return FinishOutput(RunCommandLine(argc, argv, parser, parsed));
+}
+
+// While the application object opens the display: Qt's platform plugin tells a display it cannot
+// reach in English and then aborts. The program says so in Japanese instead and exits with 2, as
+// for any other reason it cannot run.
+QtMessageHandler qtMessages = nullptr;
+
+void OpeningDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtFatalMsg) {
+        Print(stderr, QStringLiteral(
+                          "kovanta: 画面（ディスプレイ）を開けないため、Kovanta のウィンドウを表示"
+                          "できません。デスクトップの中で起動するか、環境変数 DISPLAY を確かめて"
+                          "ください。\n画面の要らないコマンド（kovanta check, export, compare, "
+                          "import）はこのまま使えます。\n"));
+        std::_Exit(2);
+    }
+    // The plugin's own account of the failure comes just before it.
+    if (context.category && std::strncmp(context.category, "qt.qpa.", 7) == 0)
+        return;
+    if (qtMessages)
+        qtMessages(type, context, message);
 }
 
 }  // namespace
@@ -142,7 +168,9 @@ int RunKovanta(int argc, char* argv[]) {
         positional.size() > 1)
         return RunWithoutDisplay(argc, argv, parser, parsed);
 
+    qtMessages = qInstallMessageHandler(OpeningDisplay);
     QApplication app(argc, argv);
+    qInstallMessageHandler(qtMessages);
     QApplication::setQuitOnLastWindowClosed(false);
     InstallQtTranslations();
     Program program;

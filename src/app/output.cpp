@@ -3,7 +3,8 @@
 #include <QCommandLineParser>
 #include <QRegularExpression>
 #include <cerrno>
-#include <cstring>
+
+#include "core/systemerror.h"
 
 namespace kovanta {
 
@@ -73,7 +74,7 @@ int FinishOutput(int code) {
     if (stdoutError == 0)
         return code;
     const QByteArray message = QStringLiteral("kovanta: 標準出力に書き込めません: %1\n")
-                                   .arg(QString::fromLocal8Bit(std::strerror(stdoutError)))
+                                   .arg(SystemErrorText(stdoutError))
                                    .toLocal8Bit();
     std::fwrite(message.constData(), 1, static_cast<size_t>(message.size()), stderr);
     std::fflush(stderr);

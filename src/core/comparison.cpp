@@ -65,6 +65,14 @@ QString ReturnRunAllowanceForClass(int levellingClass) {
     return QString::fromLatin1(kClassAllowance[levellingClass - 1]);
 }
 
+QString ComparisonVerdictText(const Comparison& comparison) {
+    if (!comparison.error.isEmpty())
+        return QStringLiteral("比べられません");
+    if (comparison.verdict == CheckVerdict::NothingToCheck)
+        return QStringLiteral("許容範囲は未判定");
+    return VerdictText(comparison.verdict);
+}
+
 Comparison CompareRuns(const FieldBook& forward, const FieldBook& back,
                        const ComparisonInput& input) {
     Comparison r;
@@ -80,6 +88,18 @@ Comparison CompareRuns(const FieldBook& forward, const FieldBook& back,
     r.forwardLast = forward.Text(fRows, NameColumn);
     r.returnFirst = back.Text(1, NameColumn);
     r.returnLast = back.Text(bRows, NameColumn);
+    // A return run starts where the forward run ends and ends where it starts. Two runs in the
+    // same direction would add up their height differences instead of cancelling them (a book
+    // compared with itself gives twice its rise as the 往復差). The names tell the direction
+    // unless the line ends where it began.
+    if (r.forwardFirst != r.forwardLast &&
+        (r.returnFirst == r.forwardFirst || r.returnLast == r.forwardLast)) {
+        r.error = QStringLiteral(
+                      "往路（%1 → %2）と復路（%3 → %4）が同じ向きです。復路には、往路の最後の点 "
+                      "%2 から始まり、最初の点 %1 で終わる野帳を選んでください")
+                      .arg(r.forwardFirst, r.forwardLast, r.returnFirst, r.returnLast);
+        return r;
+    }
     Decimal fFirst, fLast, bFirst, bLast;
     struct End {
         const FieldBook& book;
@@ -173,9 +193,7 @@ Comparison CompareRuns(const FieldBook& forward, const FieldBook& back,
 QString ComparisonReportText(const Comparison& r, const QString& forwardTitle,
                              const QString& returnTitle) {
     QString out;
-    out += QStringLiteral("往復差: %1\n")
-               .arg(r.verdict == CheckVerdict::NothingToCheck ? QStringLiteral("許容範囲は未判定")
-                                                              : VerdictText(r.verdict));
+    out += QStringLiteral("往復差: %1\n").arg(ComparisonVerdictText(r));
     out += QStringLiteral("    往路: ") + forwardTitle + u'\n';
     out += QStringLiteral("    復路: ") + returnTitle + u'\n';
     if (!r.error.isEmpty()) {

@@ -64,6 +64,10 @@ struct Comparison {
 Comparison CompareRuns(const FieldBook& forward, const FieldBook& back,
                        const ComparisonInput& input = {});
 
+// The verdict in a word or two: 合格, 不合格, 許容範囲は未判定, or 比べられません when the runs
+// themselves could not be compared (error says why).
+QString ComparisonVerdictText(const Comparison& comparison);
+
 // The report as plain text, lines ended by '\n'.
 QString ComparisonReportText(const Comparison& comparison, const QString& forwardTitle,
                              const QString& returnTitle);

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <utility>
 
+#include "core/systemerror.h"
+
 namespace kovanta {
 
 namespace {
@@ -93,7 +95,7 @@ QString Cp932ConverterProblem() {
                        "野帳のファイルを読み書きできません。システムの文字コード変換モジュール "
                        "(glibc の gconv) を確かめてください。(%1 → %2: %3)")
                 .arg(QString::fromLatin1(from), QString::fromLatin1(to),
-                     QString::fromLocal8Bit(std::strerror(error != 0 ? error : EINVAL)));
+                     SystemErrorText(error != 0 ? error : EINVAL));
         }
         iconv_close(cd);
     }

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstring>
 
+#include "core/systemerror.h"
+
 namespace kovanta {
 
 namespace {
@@ -624,7 +626,7 @@ GsiFile ReadGsiDevice(QIODevice& device, qsizetype pieceBytes) {
         file = GsiFile();
         file.problem.reason = tooLarge
                                   ? QStringLiteral("大きすぎます（GSI ファイルではないようです）。")
-                                  : device.errorString();
+                                  : QStringLiteral("読み込み中にエラーが起きました。");
     }
     return file;
 }
@@ -648,8 +650,8 @@ GsiFile ReadGsiFile(const QString& path, qsizetype pieceBytes) {
     // cost time.
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        file.problem.reason =
-            QStringLiteral("ファイル「%1」を読めません: %2").arg(path, in.errorString());
+        file.problem.reason = QStringLiteral("ファイル「%1」を読めません: %2")
+                                  .arg(path, SystemErrorText(ReadErrorOf(path)));
         return file;
     }
     bool tooLarge = false;
@@ -657,7 +659,7 @@ GsiFile ReadGsiFile(const QString& path, qsizetype pieceBytes) {
         file = GsiFile();
         file.problem.reason =
             tooLarge ? TooLarge(path)
-                     : QStringLiteral("ファイル「%1」を読めません: %2").arg(path, in.errorString());
+                     : QStringLiteral("ファイル「%1」を読み込み中にエラーが起きました。").arg(path);
     }
     return file;
 }

@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/systemerror.h"
+
 namespace kovanta {
 
 namespace {
@@ -21,7 +23,7 @@ namespace {
 const QString kSuffix = QStringLiteral(".journal");
 
 QString SystemError(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return SystemErrorText(error);
 }
 
 // Writes everything, through interruptions and short writes.
@@ -357,16 +359,20 @@ std::unique_ptr<Journal> Journal::Resume(LeftJournal&& left, QString* error) {
     }
     int fd = -1;
     QString path = old;
-    if (left.readOnly_) {
-        // The file may not be written: the entries restored go on in a new one beside it.
-        QByteArray bytes;
-        if (!ReadFully(left.fd_, &bytes)) {
-            *error = QStringLiteral("%1: %2").arg(old, SystemError(errno));
-            return nullptr;
+    if (left.readOnly_ || !c.restoredBytes.isEmpty()) {
+        // The file may not be written, or entries in its middle were left out: the entries
+        // restored go on in a new file beside it.
+        QByteArray bytes = c.restoredBytes;
+        if (bytes.isEmpty()) {
+            if (!ReadFully(left.fd_, &bytes)) {
+                *error = QStringLiteral("%1: %2").arg(old, SystemError(errno));
+                return nullptr;
+            }
+            bytes.truncate(c.completeLength);
         }
         const QString folder = QFileInfo(old).absolutePath();
         path = NewJournalPath(folder);
-        fd = CreateLocked(folder, path, bytes.first(c.completeLength));
+        fd = CreateLocked(folder, path, bytes);
         if (fd < 0 || ::unlink(QFile::encodeName(old).constData()) != 0) {
             *error = QStringLiteral("%1: %2").arg(old, SystemError(errno));
             if (fd >= 0) {
@@ -396,9 +402,22 @@ std::unique_ptr<Journal> Journal::Resume(LeftJournal&& left, QString* error) {
     return journal;
 }
 
+bool Journal::AtItsPlace() const {
+    // The link count alone does not tell: a file renamed, or still linked elsewhere (a snapshot
+    // made with hard links) while its folder is deleted, keeps its links, but the next start
+    // never reads it.
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd_, &opened) == 0 && opened.st_nlink > 0 &&
+           ::stat(QFile::encodeName(path_).constData(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
 bool Journal::Recreate() {
-    // The file is gone (its folder deleted, or the file itself) but this descriptor still holds
-    // every entry: they go into a new file, in a folder made again if need be.
+    // The file is no longer where the next start looks (its folder deleted or renamed, the file
+    // itself deleted or moved) but this descriptor still holds every entry: they go into a new
+    // file at the journal's place, in a folder made again if need be. The old file is left as
+    // it is: it may be the user's copy.
     QByteArray bytes;
     const QString folder = QFileInfo(path_).absolutePath();
     if (!ReadFully(fd_, &bytes) || !QDir().mkpath(folder))
@@ -416,14 +435,21 @@ bool Journal::Recreate() {
 bool Journal::Append(const QByteArray& entries) {
     if (failed_ || fd_ < 0)
         return false;
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0 || (st.st_nlink == 0 && !Recreate())) {
-        failed_ = true;
-        error_ = QStringLiteral("%1: 記録のファイルが消され、作り直せません (%2)")
-                     .arg(path_, SystemError(errno));
-        if (OnFailure)
-            OnFailure(error_);
-        return false;
+    if (!AtItsPlace()) {
+        const QString was = path_;
+        if (!Recreate()) {
+            failed_ = true;
+            error_ = QStringLiteral("%1: 記録のファイルが元の場所になく、作り直せません (%2)")
+                         .arg(path_, SystemError(errno));
+            if (OnFailure)
+                OnFailure(error_);
+            return false;
+        }
+        if (!movedTold_) {
+            movedTold_ = true;
+            if (OnMoved)
+                OnMoved(was, path_);
+        }
     }
     if (WriteFully(fd_, entries) && ::fsync(fd_) == 0)
         return true;
@@ -500,7 +526,10 @@ void Journal::RecordScreen(JournalScreen screen, qint16 shownStationNo) {
 bool Journal::Remove(QString* error, bool* marked) {
     if (fd_ < 0)
         return true;
-    bool removed = ::unlink(QFile::encodeName(path_).constData()) == 0 || errno == ENOENT;
+    // A journal no longer at its place is not there to remove, and whatever now has its name is
+    // not the journal's to take away.
+    bool removed =
+        !AtItsPlace() || ::unlink(QFile::encodeName(path_).constData()) == 0 || errno == ENOENT;
     if (!removed) {
         // The folder no longer takes changes: the file says itself that the job was ended, so
         // that it is never offered again.

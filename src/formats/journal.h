@@ -95,12 +95,17 @@ class Journal final : public FieldBookObserver {
     const QString& Error() const { return error_; }
     // Told once, at the first failed write.
     std::function<void(const QString& reason)> OnFailure;
+    // Told once, the first time the journal had to be written anew because its path no longer
+    // named the file being written (moved, deleted, or a link of it left elsewhere): where it
+    // was, and the new file that now holds every entry.
+    std::function<void(const QString& was, const QString& now)> OnMoved;
 
   private:
     Journal(QString path, int fd);
-    // Every entry is written only while the file is still in the folder (its link count): one
-    // deleted meanwhile is made again with everything in it.
+    // Every entry is written only while the journal's path still names the open file: one moved
+    // or deleted meanwhile is made again at its place with everything in it.
     bool Append(const QByteArray& entries);
+    bool AtItsPlace() const;
     bool Recreate();
     QByteArray StateEntry(const FieldBook& book);
 
@@ -108,6 +113,7 @@ class Journal final : public FieldBookObserver {
     int fd_ = -1;
     bool paused_ = false;
     bool failed_ = false;
+    bool movedTold_ = false;
     QString error_;
     Decimal writtenIH_;
     qint16 writtenStationNo_ = 0;

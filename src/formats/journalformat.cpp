@@ -1,5 +1,6 @@
 #include "formats/journalformat.h"
 
+#include <algorithm>
 #include <array>
 
 #include "core/correctionstep.h"
@@ -393,6 +394,261 @@ bool SplitFields(QByteArrayView payload, QStringList* fields) {
 
 }  // namespace
 
+namespace {
+
+// Whether fields have the shape of an entry this version writes (its type and number of
+// fields); an entry of that shape that cannot be applied does not fit the book.
+bool Understood(const QStringList& f) {
+    if (f.isEmpty() || f[0].size() != 1)
+        return false;
+    switch (static_cast<char>(f[0][0].unicode())) {
+        case kStart:
+            return f.size() == 2;
+        case kRow:
+        case kCorrection:
+            return f.size() == 9;
+        case kUndo:
+            return f.size() == 4;
+        case kState:
+        case kScreen:
+            return f.size() == 3;
+        case kClear:
+        case kEnd:
+            return f.size() == 1;
+        default:
+            return false;
+    }
+}
+
+QString RowKindName(const QString& letter) {
+    RowKind kind;
+    if (!KindFromLetter(letter, &kind))
+        return QStringLiteral("行");
+    switch (kind) {
+        case RowKind::Header:
+            return QStringLiteral("見出しの行");
+        case RowKind::Benchmark:
+            return QStringLiteral("既知点");
+        case RowKind::TurningPoint:
+            return QStringLiteral("TP");
+        case RowKind::Station:
+            return QStringLiteral("中間点");
+    }
+    return QStringLiteral("行");
+}
+
+// What a damaged entry seems to have been, from fields that may themselves be damaged.
+QString DescribeEntry(const QStringList& f) {
+    if (!Understood(f))
+        return {};
+    switch (static_cast<char>(f[0][0].unicode())) {
+        case kStart:
+            return QStringLiteral("ジョブ名の記録（「%1」と読めます）").arg(f[1]);
+        case kRow: {
+            if (f[1] == u"H")
+                return QStringLiteral("見出しの行の記録");
+            QStringList cells;
+            const char* names[] = {"BS", "IH", "FS", "GH"};
+            for (int col = BsColumn; col < kFieldBookColumns; ++col)
+                if (!f[2 + col].isEmpty())
+                    cells << QString::fromLatin1(names[col - 1]) + u' ' + f[2 + col];
+            if (cells.isEmpty())
+                return QStringLiteral("%1「%2」の記録").arg(RowKindName(f[1]), f[2]);
+            return QStringLiteral("%1「%2」の記録（%3 と読めます）")
+                .arg(RowKindName(f[1]), f[2], cells.join(QStringLiteral(", ")));
+        }
+        case kUndo:
+            return QStringLiteral("取り消し（UNDO）の記録");
+        case kState:
+            return QStringLiteral("器械高と次の測点番号の記録");
+        case kClear:
+            return QStringLiteral("野帳を空にした記録");
+        case kScreen:
+            return QStringLiteral("表示していた画面の記録");
+        case kEnd:
+            return QStringLiteral("作業を終えた記録");
+        case kCorrection: {
+            bool rowOk = false;
+            bool colOk = false;
+            const qlonglong row = f[2].toLongLong(&rowOk);
+            const int column = f[3].toInt(&colOk);
+            const QString where = rowOk ? QStringLiteral("%1 行目").arg(row) : QString();
+            if (f[1] == u"D")
+                return QStringLiteral("中間点の削除の記録（%1、と読めます）").arg(where);
+            if (f[1] == u"I")
+                return QStringLiteral("中間点の挿入の記録（%1に「%2」、と読めます）")
+                    .arg(where, f[4]);
+            const char* names[] = {"点名", "BS", "IH", "FS", "GH"};
+            const QString cell = colOk && column >= 0 && column < kFieldBookColumns
+                                     ? QString::fromUtf8(names[column])
+                                     : QString();
+            return QStringLiteral("訂正の記録（%1の %2 を「%3」に、と読めます）")
+                .arg(where, cell, f[4]);
+        }
+        default:
+            return {};
+    }
+}
+
+// Whether a row recorded after rows follows on from them: the header first, then the
+// benchmark, then turning points and stations whose heights are what the set-up they are read
+// from gives.
+bool FollowsOn(std::vector<FieldBookRow>& rows, const FieldBookRow& row) {
+    const size_t at = rows.size();
+    if (at == 0)
+        return row.kind == RowKind::Header;
+    if (at == 1)
+        return row.kind == RowKind::Benchmark;
+    if (row.kind != RowKind::TurningPoint && row.kind != RowKind::Station)
+        return false;
+    RowsStore store{rows};
+    HeightChain chain(SetUpIhOf(store, static_cast<qsizetype>(at)));
+    QStringView ih = row.cells[IhColumn];
+    QStringView gh = row.cells[GhColumn];
+    const QStringView ihWas = ih;
+    const QStringView ghWas = gh;
+    chain.Next(row.kind, row.cells[BsColumn], row.cells[FsColumn], &ih, &gh);
+    return ih.data() == ihWas.data() && gh.data() == ghWas.data();
+}
+
+// Reads the entries of a journal past damaged ones, keeping track of how the rows restored stand
+// to the rows the job had.
+class Restore {
+  public:
+    explicit Restore(JournalContents& c) : c_(c) {}
+
+    // The first entry, which holds the job's name, is damaged; nothing else is lost with it.
+    void NameLost(qsizetype line, const QStringList* fields) {
+        c_.jobName = QString::fromUtf16(kUnreadableJobName);
+        c_.nameUnreadable = true;
+        Record(line, fields, QStringLiteral("書いたときの内容と一致しません"));
+        c_.restoredBytes = JournalHeader() + JournalStartEntry(c_.jobName);
+    }
+
+    // An entry after the start, damaged (its check fails or it cannot be split into fields) or
+    // whole but not understood; restoredSoFar: the journal up to it.
+    void Skip(qsizetype line, const QStringList* fields, bool whole,
+              const QByteArray& restoredSoFar) {
+        Record(line, whole ? nullptr : fields,
+               whole ? QStringLiteral("この版の Kovanta では分からない記録です")
+                     : QStringLiteral("書いたときの内容と一致しません"));
+        if (c_.restoredBytes.isEmpty())
+            c_.restoredBytes = restoredSoFar;
+        checking_ = true;
+        // What the lost entry did to the rows, as far as its fields can still be read.
+        const char type = !whole && fields && Understood(*fields)
+                              ? static_cast<char>((*fields)[0][0].unicode())
+                              : '?';
+        if (type == kRow)
+            lost_.push_back(static_cast<qsizetype>(c_.rows.size() + lost_.size()));
+        else if (type == kCorrection && (*fields)[1] == u"C")
+            ;  // a changed cell: every row stays where it was
+        else if (type != kState && type != kScreen && type != kEnd)
+            unknown_ = true;
+    }
+
+    // Whether an entry was left out, so that what follows is written anew.
+    bool Rewriting() const { return !c_.restoredBytes.isEmpty(); }
+
+    // Applies an entry read whole; false when it does not fit the book as it stands.
+    bool Take(QStringList fields) {
+        if (checking_ && !Fits(fields))
+            return false;
+        if (!Apply(fields, c_, true))
+            return false;
+        if (static_cast<char>(fields[0][0].unicode()) == kClear) {
+            // Every row is written again after it: the rows are the job's once more.
+            lost_.clear();
+            unknown_ = false;
+        }
+        if (Rewriting())
+            c_.restoredBytes += JournalEntry(fields);
+        return true;
+    }
+
+  private:
+    void Record(qsizetype line, const QStringList* fields, const QString& why) {
+        JournalSkip skip{line, why, fields ? DescribeEntry(*fields) : QString()};
+        if (c_.damagedLine == 0) {
+            c_.damagedLine = line;
+            c_.damage = why;
+        }
+        c_.skipped.push_back(std::move(skip));
+    }
+
+    // After a lost entry: whether the entry fits the rows restored, its row numbers (which count
+    // the job's rows) turned into theirs. A row must follow on from them; an undo or a
+    // correction must name a row that was restored, and only while the rows lost are known.
+    bool Fits(QStringList& fields) {
+        const char type = static_cast<char>(fields[0][0].unicode());
+        if (type == kRow) {
+            FieldBookRow row;
+            if (!KindFromLetter(fields[1], &row.kind))
+                return false;
+            for (int col = 0; col < kFieldBookColumns; ++col)
+                row.cells[static_cast<size_t>(col)] = fields[2 + col];
+            if (c_.rows.empty() && row.kind == RowKind::Benchmark &&
+                (lost_.empty() || lost_.front() == 0)) {
+                // The header's entry was lost: the rows go on under a running job's header.
+                if (!lost_.empty())
+                    lost_.erase(lost_.begin());
+                const QStringList header{
+                    QString(QLatin1Char(kRow)), QStringLiteral("H"),  QString(),
+                    QStringLiteral("BS"),       QStringLiteral("IH"), QStringLiteral("FS"),
+                    QStringLiteral("GH"),       QStringLiteral("0"),  QStringLiteral("0")};
+                Apply(header, c_, true);
+                c_.restoredBytes += JournalEntry(header);
+            }
+            return FollowsOn(c_.rows, row);
+        }
+        if (type == kUndo) {
+            bool ok = false;
+            const qsizetype rowsAfter = fields[1].toLongLong(&ok);
+            const qsizetype jobRows = static_cast<qsizetype>(c_.rows.size() + lost_.size());
+            if (unknown_ || !ok || rowsAfter != jobRows - 1)
+                return false;
+            if (!lost_.empty() && lost_.back() == rowsAfter) {
+                // The row taken back is one that was lost: only the state it leaves remains.
+                lost_.pop_back();
+                fields = QStringList{QString(QLatin1Char(kState)), fields[2], fields[3]};
+                return true;
+            }
+            fields[1] = QString::number(rowsAfter - static_cast<qsizetype>(lost_.size()));
+            return true;
+        }
+        if (type == kCorrection) {
+            bool ok = false;
+            const qsizetype row = fields[2].toLongLong(&ok);
+            const bool insert = fields[1] == u"I";
+            if (unknown_ || !ok || (!insert && std::binary_search(lost_.begin(), lost_.end(), row)))
+                return false;
+            const qsizetype before =
+                std::lower_bound(lost_.begin(), lost_.end(), row) - lost_.begin();
+            fields[2] = QString::number(row - before);
+            // Rows lost after a station put in or taken out move with it.
+            for (qsizetype& at : lost_) {
+                if (insert && at >= row)
+                    ++at;
+                else if (fields[1] == u"D" && at > row)
+                    --at;
+            }
+            return true;
+        }
+        return true;
+    }
+
+    JournalContents& c_;
+    // Checking every entry against the rows restored: a lost entry may have changed them.
+    bool checking_ = false;
+    // Rows the job had whose entries were lost, by their place among the job's rows (ascending).
+    std::vector<qsizetype> lost_;
+    // A lost entry may have moved rows in a way that cannot be told: taking back or correcting
+    // a row by its number can no longer be trusted.
+    bool unknown_ = false;
+};
+
+}  // namespace
+
 JournalReadResult ParseJournal(const QByteArray& bytes) {
     JournalReadResult result;
     const qsizetype headerEnd = bytes.indexOf('\n');
@@ -413,6 +669,7 @@ JournalReadResult ParseJournal(const QByteArray& bytes) {
     }
 
     JournalContents& c = result.contents;
+    Restore restore(c);
     qsizetype pos = headerEnd + 1;
     qsizetype lineNo = 1;
     c.completeLength = pos;
@@ -435,23 +692,37 @@ JournalReadResult ParseJournal(const QByteArray& bytes) {
             break;
         }
         QStringList fields;
-        if (!checked || !SplitFields(payload, &fields) || !Apply(fields, c, started)) {
-            if (!started)
-                break;
-            // Damaged or not understood, one rule: every entry before it is restored; those
-            // after it are no longer in order and are not used.
-            c.damagedLine = lineNo;
-            c.damage = checked ? QStringLiteral("この版の Kovanta では分からない記録です")
-                               : QStringLiteral("書いたときの内容と一致しません");
-            for (qsizetype at = end + 1; at < bytes.size(); ++c.unusedAfter) {
+        const bool readable = SplitFields(payload, &fields);
+        const bool whole = checked && readable;
+        if (!started) {
+            if (!whole) {
+                // The job's name is lost; its rows are not.
+                restore.NameLost(lineNo, readable ? &fields : nullptr);
+            } else if (!Apply(fields, c, false)) {
+                break;  // something else than a job's start comes first
+            }
+            started = true;
+        } else if (!whole || !Understood(fields)) {
+            // Damaged or not understood: left out, and the entries after it go on where they
+            // fit.
+            restore.Skip(lineNo, readable ? &fields : nullptr, whole,
+                         bytes.first(c.completeLength));
+        } else if (!restore.Take(fields)) {
+            // An entry that does not fit the book as it stands: nothing from it on is used.
+            c.stopLine = lineNo;
+            if (c.damagedLine == 0) {
+                c.damagedLine = lineNo;
+                c.damage = QStringLiteral("それまでの記録に合いません");
+            }
+            for (qsizetype at = pos; at < bytes.size(); ++c.unusedAfter) {
                 const qsizetype next = bytes.indexOf('\n', at);
                 at = next < 0 ? bytes.size() : next + 1;
             }
             break;
         }
-        started = true;
         pos = end + 1;
-        c.completeLength = pos;
+        if (c.skipped.empty())
+            c.completeLength = pos;
     }
     if (!started) {
         result.status = JournalReadStatus::Damaged;
@@ -463,10 +734,25 @@ JournalReadResult ParseJournal(const QByteArray& bytes) {
 QString JournalDamageNote(const JournalContents& c) {
     if (!c.Damaged())
         return {};
-    return QStringLiteral(
-               "復元用の記録の %1 行目が壊れていました（%2）。その前までの記録から復元します。"
-               "そのあとの %3 件の記録は使えませんでした。")
-        .arg(QString::number(c.damagedLine), c.damage, QString::number(c.unusedAfter));
+    QStringList lines;
+    for (const JournalSkip& skip : c.skipped)
+        lines << QStringLiteral("復元用の記録の %1 行目%2を使いませんでした（%3）。")
+                     .arg(QString::number(skip.line),
+                          skip.what.isEmpty() ? QString() : QStringLiteral("の%1").arg(skip.what),
+                          skip.why);
+    if (c.nameUnreadable)
+        lines << QStringLiteral(
+                     "ジョブの名前を読めないため、「%1」として復元します。保存のとき"
+                     "に名前を付けてください。")
+                     .arg(c.jobName);
+    if (c.stopLine > 0)
+        lines << QStringLiteral(
+                     "復元用の記録の %1 行目はそれまでの野帳に合わないため、そこから"
+                     "後の %2 件の記録は使えませんでした。")
+                     .arg(QString::number(c.stopLine), QString::number(c.unusedAfter));
+    lines << (c.skipped.empty() ? QStringLiteral("その前までの記録から復元します。")
+                                : QStringLiteral("ほかの記録から復元します。"));
+    return lines.join(u'\n');
 }
 
 }  // namespace kovanta

@@ -25,6 +25,17 @@ enum class JournalScreen : quint8 {
     Finished,      // the job is finished: the save, back and end choices
 };
 
+// The name a job is brought back under when the entry that held its name is damaged.
+inline constexpr char16_t kUnreadableJobName[] = u"名前を読めないジョブ";
+
+// An entry left out of the restore: its line in the file (the header is line 1), why, and what it
+// seems to have been, as far as a damaged entry can still be read (empty when it cannot).
+struct JournalSkip {
+    qsizetype line = 0;
+    QString why;
+    QString what;
+};
+
 // What a journal brings back.
 struct JournalContents {
     QString jobName;
@@ -38,14 +49,25 @@ struct JournalContents {
     // once more, then proposes 0).
     qint16 shownStationNo = 0;
     QDateTime lastChange;
-    bool tornTail = false;      // the last entry was cut short and is left out
-    qint64 completeLength = 0;  // bytes of the header and the entries restored
-    // The first entry that was damaged or not understood, if one was: its line in the file (the
-    // header is line 1), why, and how many lines after it were left unused. Every entry before
-    // it is restored.
+    bool tornTail = false;  // the last entry was cut short and is left out
+    // Bytes of the header and the entries restored before the first one left out.
+    qint64 completeLength = 0;
+    // Entries damaged or not understood are left out, and the entries after them are restored
+    // as long as they fit the book as it then stands (rows follow on from those restored).
+    std::vector<JournalSkip> skipped;
+    // The first entry that did not fit the book as restored, if one did not: its line, and how
+    // many lines from it on were left unused. Nothing from it on is restored.
+    qsizetype stopLine = 0;
+    qsizetype unusedAfter = 0;
+    // The first entry left out, skipped or where the restore stopped: its line and why.
     qsizetype damagedLine = 0;
     QString damage;
-    qsizetype unusedAfter = 0;
+    // The entry holding the job's name was damaged: the job is named kUnreadableJobName.
+    bool nameUnreadable = false;
+    // When entries in the middle were left out: the journal to go on from, written anew (its
+    // header and the entries restored, as they apply to the rows restored). Empty otherwise: the
+    // file's first completeLength bytes are then exactly the entries restored.
+    QByteArray restoredBytes;
     // The job was ended on purpose, but its file could not be removed then.
     bool closed = false;
 
@@ -66,12 +88,15 @@ struct JournalReadResult {
     bool Ok() const { return status == JournalReadStatus::Ok; }
 };
 
-// Reads a journal's bytes. Complete entries up to the first incomplete, damaged or not understood
-// one are taken, and that one is reported; anything that is not a journal of this version at all,
-// or whose job's start cannot be read, is refused with the reason.
+// Reads a journal's bytes. A last entry cut short is left out. An entry damaged or not understood
+// is left out and reported, and the entries after it are still restored where they fit the book
+// as it then stands; the restore stops at the first one that does not fit. A damaged first entry
+// (the job's name) leaves the job named kUnreadableJobName. Anything that is not a journal of
+// this version at all, or whose first entry is readable and not the job's start, is refused with
+// the reason.
 JournalReadResult ParseJournal(const QByteArray& bytes);
-// For the user: which entry was damaged and how many after it could not be used; empty when
-// none was.
+// For the user: which entries were left out and what each was, and where and why the restore
+// stopped; empty when nothing was left out.
 QString JournalDamageNote(const JournalContents& contents);
 
 // The entries the journal writes, one line each.

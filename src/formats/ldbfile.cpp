@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "core/fieldbook.h"
+#include "core/systemerror.h"
 #include "formats/cp932.h"
 #include "formats/replacefile.h"
 #include "formats/writefailure.h"
@@ -158,9 +159,12 @@ LdbOpenResult OpenLevelDatabase(const QString& path, const LdbProgress& progress
         if (ReadRefused(path))
             return fail(LdbOpenStatus::CannotRead,
                         QStringLiteral("ファイル「%1」を読む権限がありません。").arg(name));
-        return fail(
-            LdbOpenStatus::CannotRead,
-            QStringLiteral("ファイル「%1」を読み込めません (%2)。").arg(name, file.errorString()));
+        // Opened but not read through: the device failed in the middle (a disk error, a card
+        // pulled out).
+        const int error = file.isOpen() ? EIO : ReadErrorOf(path);
+        return fail(LdbOpenStatus::CannotRead,
+                    QStringLiteral("ファイル「%1」を読み込めません (%2)。")
+                        .arg(name, SystemErrorText(error != 0 ? error : EIO)));
     }
     file.close();
     if (bytes.size() > kLdbMaxFileBytes)

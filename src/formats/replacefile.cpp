@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
 
 namespace kovanta {
 
@@ -107,6 +108,22 @@ bool IsSameFile(const QString& a, const QString& b) {
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+QString NotARegularFile(const QString& path) {
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 ||
+        S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
+        return {};
+    const QString kind = S_ISFIFO(st.st_mode)   ? QStringLiteral("名前付きパイプ")
+                         : S_ISCHR(st.st_mode)  ? QStringLiteral("文字デバイス")
+                         : S_ISBLK(st.st_mode)  ? QStringLiteral("ブロックデバイス")
+                         : S_ISSOCK(st.st_mode) ? QStringLiteral("ソケット")
+                                                : QStringLiteral("特殊なファイル");
+    return QStringLiteral(
+               "そこにあるのは普通のファイルではありません（%1）。ファイルの名前を指定してくだ"
+               "さい。")
+        .arg(kind);
+}
+
 std::optional<ReplaceResult> TargetProblem(WriteAction action, const QString& path,
                                            const QString& input) {
     const QFileInfo target(path);
@@ -117,6 +134,8 @@ std::optional<ReplaceResult> TargetProblem(WriteAction action, const QString& pa
         return WriteFailed(
             action, WriteStatus::IsFolder, path, false,
             QStringLiteral("その名前はフォルダです。ファイル名を指定してください。"));
+    if (const QString special = NotARegularFile(path); !special.isEmpty())
+        return WriteFailed(action, WriteStatus::NotAFile, path, false, special);
     if (!QFileInfo(target.absolutePath()).isDir())
         return WriteFailed(
             action, WriteStatus::FolderMissing, path, false,
@@ -133,8 +152,9 @@ ReplaceResult ReplaceFile(WriteAction action, const QString& path, ByteSource& s
     const bool existed = target.exists();
     // Whether the whole file fits tells a full disk from other write errors.
     const qint64 bytes = std::max<qint64>(source.Size(), 1);
-    const auto failed = [&](const QSaveFile& file) {
-        const WriteFailure failure = ClassifyWriteFailure(file, target, bytes);
+    // errno is taken at once, before anything else can change it.
+    const auto failed = [&](const QSaveFile& file, int systemError) {
+        const WriteFailure failure = ClassifyWriteFailure(file, target, bytes, systemError);
         return WriteFailed(action, failure.status, path, existed, failure.reason);
     };
     {
@@ -143,8 +163,9 @@ ReplaceResult ReplaceFile(WriteAction action, const QString& path, ByteSource& s
         QSaveFile file(path);
         // Unbuffered: a buffered QSaveFile can lose the tail of a short write at commit() and
         // still report success.
+        errno = 0;
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return failed(file);
+            return failed(file, errno);
         if (!source.Rewind())
             return WriteFailed(action, WriteStatus::WriteFailed, path, existed,
                                QStringLiteral("一時ファイルを読み直せませんでした。"));
@@ -159,6 +180,7 @@ ReplaceResult ReplaceFile(WriteAction action, const QString& path, ByteSource& s
                 break;
             // A nearly full disk takes part of a write without an error; the next write says so.
             qsizetype written = 0;
+            errno = 0;
             while (written < piece.size()) {
                 const qint64 n = file.write(piece.data() + written, piece.size() - written);
                 if (n <= 0)
@@ -166,13 +188,14 @@ ReplaceResult ReplaceFile(WriteAction action, const QString& path, ByteSource& s
                 written += n;
             }
             if (written != piece.size() || file.error() != QFileDevice::NoError) {
-                ReplaceResult result = failed(file);
+                ReplaceResult result = failed(file, errno);
                 file.cancelWriting();
                 return result;
             }
         }
+        errno = 0;
         if (!file.commit())
-            return failed(file);
+            return failed(file, errno);
     }
 
     if (!FileReadsBackAs(path, source)) {

@@ -73,9 +73,14 @@ ReplaceResult WriteFailed(WriteAction action, WriteStatus status, const QString&
 // either does not exist.
 bool IsSameFile(const QString& a, const QString& b);
 
-// What can be said about the target before any work is done: no name, a folder, no folder to
-// write in, or the file the book was read from (input, when there is one), which would be
-// replaced by its own export.
+// Why a path that exists is no file to write in place of: a device, a FIFO or a socket, which a
+// new file would replace (as root, /dev/full itself) while what was meant for it never reached
+// it. Empty for a regular file, a folder, or nothing at all.
+QString NotARegularFile(const QString& path);
+
+// What can be said about the target before any work is done: no name, a folder, a device or a
+// FIFO, no folder to write in, or the file the book was read from (input, when there is one), which
+// would be replaced by its own export.
 std::optional<ReplaceResult> TargetProblem(WriteAction action, const QString& path,
                                            const QString& input = {});
 

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <climits>
 
+#include "core/systemerror.h"
+
 namespace kovanta {
 
 namespace {
@@ -73,7 +75,8 @@ bool ReadRefused(const QString& path) {
     return errno == EACCES || errno == EPERM;
 }
 
-WriteFailure ClassifyWriteFailure(const QFileDevice& file, const QFileInfo& target, qint64 bytes) {
+WriteFailure ClassifyWriteFailure(const QFileDevice& file, const QFileInfo& target, qint64 bytes,
+                                  int systemError) {
     const QString folder = Shown(target.absolutePath());
     const QFileDevice::FileError error = file.error();
     if (error == QFileDevice::WriteError || error == QFileDevice::ResourceError) {
@@ -110,8 +113,11 @@ WriteFailure ClassifyWriteFailure(const QFileDevice& file, const QFileInfo& targ
         // a system folder that refuses new files).
         return {WriteStatus::NoPermission,
                 QStringLiteral("フォルダ「%1」にはファイルを作れません。").arg(folder)};
-    return {WriteStatus::WriteFailed,
-            QStringLiteral("書き込み中にエラーが起きました (%1)。").arg(file.errorString())};
+    // Qt's own text of the error is English: the system's number is told in Japanese instead.
+    return {WriteStatus::WriteFailed, systemError != 0
+                                          ? QStringLiteral("書き込み中にエラーが起きました (%1)。")
+                                                .arg(SystemErrorText(systemError))
+                                          : QStringLiteral("書き込み中にエラーが起きました。")};
 }
 
 }  // namespace kovanta

@@ -19,6 +19,7 @@ enum class WriteStatus {
     Refused,        // a cell cannot be written in this form (see the refusal); nothing was touched
     BadName,        // empty path or a name the system does not accept
     IsFolder,       // the path names a folder
+    NotAFile,       // the path names a device, a FIFO or a socket, which is never replaced
     IsInput,        // the path names the very file being written out (by any name or link)
     FolderMissing,  // the folder to write in does not exist
     NoPermission,   // the folder or the existing file may not be written
@@ -36,8 +37,10 @@ struct WriteFailure {
 // a full disk, with the limit.
 std::optional<WriteFailure> FileSizeLimitReached(qint64 bytes);
 
-// file failed while bytes were being written to target.
-WriteFailure ClassifyWriteFailure(const QFileDevice& file, const QFileInfo& target, qint64 bytes);
+// file failed while bytes were being written to target; systemError is the errno the failing call
+// left, when it is known (0 otherwise), for a failure nothing else explains.
+WriteFailure ClassifyWriteFailure(const QFileDevice& file, const QFileInfo& target, qint64 bytes,
+                                  int systemError = 0);
 
 // Whether the file system refuses this process to read path (its real rights).
 bool ReadRefused(const QString& path);

@@ -15,6 +15,7 @@
 
 #include "core/celltable.h"
 #include "core/decimal.h"
+#include "core/systemerror.h"
 #include "core/textwidth.h"
 #include "formats/writefailure.h"
 #include "formats/xlsxlibrary.h"
@@ -146,6 +147,28 @@ QString JobTitle(QStringView jobName) {
     if (name.endsWith(QLatin1String(".ldb"), Qt::CaseInsensitive))
         name.chop(4);
     return name;
+}
+
+// The library's own error texts are English: the few a book can meet told in Japanese, the rest
+// by the library's number.
+QString XlsxErrorText(lxw_error error) {
+    switch (error) {
+        case LXW_ERROR_MEMORY_MALLOC_FAILED:
+            return QStringLiteral("メモリが足りません");
+        case LXW_ERROR_CREATING_XLSX_FILE:
+        case LXW_ERROR_CREATING_TMPFILE:
+        case LXW_ERROR_READING_TMPFILE:
+        case LXW_ERROR_ZIP_FILE_OPERATION:
+        case LXW_ERROR_ZIP_FILE_ADD:
+        case LXW_ERROR_ZIP_CLOSE:
+            return errno != 0 ? QStringLiteral("作業用のファイルを書けません: %1")
+                                    .arg(SystemErrorText(errno))
+                              : QStringLiteral("作業用のファイルを書けません");
+        case LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED:
+            return QStringLiteral("文字列が長すぎます（32767 文字まで）");
+        default:
+            return QStringLiteral("libxlsxwriter のエラー（番号 %1）").arg(static_cast<int>(error));
+    }
 }
 
 }  // namespace
@@ -307,9 +330,9 @@ ExportResult ExportXlsx(const QString& path, const CellTable& cells, const XlsxD
             }
             if (error != LXW_NO_ERROR)
                 return ExportRefused(
-                    CellRefusal(cells, row, col,
-                                QStringLiteral("Excel に書けません (%1)")
-                                    .arg(QString::fromUtf8(Xlsx().lxw_strerror(error)))),
+                    CellRefusal(
+                        cells, row, col,
+                        QStringLiteral("Excel に書けません (%1)").arg(XlsxErrorText(error))),
                     existed);
             auto& columnWidth = widths[static_cast<size_t>(col)];
             columnWidth = std::max(columnWidth, width);
@@ -353,15 +376,16 @@ ExportResult ExportXlsx(const QString& path, const CellTable& cells, const XlsxD
     Xlsx().workbook_set_custom_property_datetime(
         workbook.get(), QStringLiteral("書き出し日時").toUtf8().constData(), &when);
 
+    errno = 0;
     const lxw_error closed = workbook.Close();
     if (closed != LXW_NO_ERROR) {
         if (auto limited = FileSizeLimitReached(built.Size()))
             return ExportFailed(limited->status, path, existed, limited->reason);
     }
     if (closed != LXW_NO_ERROR)
-        return ExportFailed(WriteStatus::WriteFailed, path, existed,
-                            QStringLiteral("一時ファイルに書けませんでした (%1)。")
-                                .arg(QString::fromUtf8(Xlsx().lxw_strerror(closed))));
+        return ExportFailed(
+            WriteStatus::WriteFailed, path, existed,
+            QStringLiteral("一時ファイルに書けませんでした (%1)。").arg(XlsxErrorText(closed)));
 
     if (!LooksLikeCompleteZip(built.fileName()))
         return ExportFailed(WriteStatus::WriteFailed, path, existed,

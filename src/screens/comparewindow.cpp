@@ -291,9 +291,9 @@ void CompareWindow::ShowResult() {
     const bool judged = r.verdict == CheckVerdict::Holds || r.verdict == CheckVerdict::Fails;
     allowed_->setText(judged ? QString::number(r.allowedMm, 'f', 1) + QStringLiteral(" mm")
                              : QString());
-    verdict_->setText(r.verdict == CheckVerdict::NothingToCheck
+    verdict_->setText(compared && r.verdict == CheckVerdict::NothingToCheck
                           ? QStringLiteral("（許容範囲未入力）")
-                          : VerdictText(r.verdict));
+                          : ComparisonVerdictText(r));
     const bool bad = r.verdict == CheckVerdict::Fails || r.verdict == CheckVerdict::CannotCheck;
     QPalette pal = verdict_->palette();
     pal.setColor(QPalette::WindowText, bad ? QColor(0xC0, 0, 0) : QColor(0, 0x60, 0));

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "core/typednumber.h"
 #include "formats/gsiimport.h"
 #include "formats/ldbfile.h"
 #include "screens/program.h"
@@ -40,12 +41,13 @@ bool OpenGsiFile(Program& p, const QString& path, QWidget* parent) {
         const std::optional<QString> typed = p.Dialogs().AskText(parent, import.problem.reason);
         if (!typed)
             return false;
-        Decimal start;
-        if (Decimal::Parse(*typed, &start) != Decimal::ParseStatus::Ok) {
+        // Read as the command line's --start-gh reads it: full-width digits are digits.
+        const TypedNumber start = ReadTypedNumber(*typed);
+        if (!start.Ok()) {
             p.MsgBox(QStringLiteral("開始点の標高が数値ではありません: %1").arg(*typed), parent);
             continue;
         }
-        import = ImportGsiLine(file, number, start);
+        import = ImportGsiLine(file, number, start.value);
     }
     if (!import.ok) {
         p.MsgBox(QStringLiteral("%1\n%2").arg(path, import.problem.Message()), parent);

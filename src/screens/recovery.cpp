@@ -21,8 +21,19 @@ JobRecovery::~JobRecovery() {
 
 void JobRecovery::Attach(std::unique_ptr<Journal> journal) {
     journal_ = std::move(journal);
-    if (journal_)
+    if (journal_) {
         journal_->OnFailure = [this](const QString& reason) { TellFailure(reason); };
+        journal_->OnMoved = [this](const QString& was, const QString& now) {
+            // Told after the change that found it, as a failure is.
+            QTimer::singleShot(0, &program_, [&program = program_, was, now] {
+                program.MsgBox(
+                    QStringLiteral("復元用の記録のファイル %1 が元の場所にありませんでした（移動"
+                                   "されたか消されたようです）。ここまでの記録をすべて %2 に書"
+                                   "き直し、そこに続けて記録します。")
+                        .arg(was, now));
+            });
+        };
+    }
     program_.Book().SetObserver(journal_.get());
 }
 

@@ -87,6 +87,7 @@ class TestCommandLine : public QObject {
     void initTestCase();
 
     void helpAndVersionNeedNoDisplay();
+    void noDisplayIsToldInJapanese();
     void usageErrorsExitWithTwo_data();
     void usageErrorsExitWithTwo();
     void fileNamedLikeAnOptionAfterTwoDashes();
@@ -135,6 +136,23 @@ void TestCommandLine::helpAndVersionNeedNoDisplay() {
     const ProcessRun exportHelp = RunKovanta({u"export"_s, u"--help"_s});
     QCOMPARE(exportHelp.exitCode, 0);
     QVERIFY2(exportHelp.out.contains(u"--encoding"_s), qPrintable(exportHelp.out));
+}
+
+// The program's own windows need a display; without one it says so in its own language and
+// exits with 2, rather than with Qt's English and an abort.
+void TestCommandLine::noDisplayIsToldInJapanese() {
+    ProcessOptions noDisplay;
+    noDisplay.environment.emplace_back(u"XDG_SESSION_TYPE"_s, QString());
+    for (const QStringList& arguments : {QStringList{}, QStringList{Job()}}) {
+        const ProcessRun run = RunKovanta(arguments, noDisplay);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.startsWith(u"kovanta: 画面（ディスプレイ）を開けないため"_s),
+                 qPrintable(run.err));
+        for (const char* english : {"qt.qpa", "plugin", "could not", "abort"})
+            QVERIFY2(!run.err.contains(QLatin1String(english), Qt::CaseInsensitive),
+                     qPrintable(run.err));
+        QVERIFY(run.out.isEmpty());
+    }
 }
 
 void TestCommandLine::usageErrorsExitWithTwo_data() {
@@ -221,8 +239,9 @@ void TestCommandLine::outputThatCannotBeWrittenExitsWithTwo() {
     const ProcessRun run = RunKovanta(arguments, ToDevFull());
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.err.contains(u"標準出力に書き込めません"_s), qPrintable(run.err));
-    // The reason is the system's own (a full device).
-    QVERIFY2(run.err.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(run.err));
+    // The reason is the system's (a full device), told in Japanese.
+    QVERIFY2(run.err.contains(u"標準出力に書き込めません: ディスクの空き容量が足りません"_s),
+             qPrintable(run.err));
 }
 
 void TestCommandLine::missingCodePageConverterIsAnError_data() {

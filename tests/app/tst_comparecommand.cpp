@@ -88,6 +88,7 @@ class TestCompareCommand : public QObject {
     void initTestCase();
     void compares_data();
     void compares();
+    void sameDirectionIsRefused();
     void unreadableFiles();
     void badUsage_data();
     void badUsage();
@@ -138,6 +139,17 @@ void TestCompareCommand::compares() {
     }
 }
 
+// A book compared with itself is no pair: not a 往復差 of twice its rise, but 比べられない (1).
+void TestCompareCommand::sameDirectionIsRefused() {
+    const ProcessRun run =
+        RunKovanta({u"compare"_s, out_, out_, u"--length-km"_s, u"0.04"_s, u"--class"_s, u"1"_s});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.out.startsWith(u"往復差: 比べられません\n"_s), qPrintable(run.out));
+    QVERIFY2(run.out.contains(u"往路（A → B）と復路（A → B）が同じ向きです"_s),
+             qPrintable(run.out));
+    QVERIFY2(!run.out.contains(u"往復差（和）"_s), qPrintable(run.out));
+}
+
 void TestCompareCommand::unreadableFiles() {
     const QString missing = dir_.filePath(u"missing.ldb"_s);
     const LdbOpenResult expected = OpenLevelDatabase(missing);
@@ -159,10 +171,10 @@ void TestCompareCommand::badUsage_data() {
                                << u"--length-km で片道の路線長を指定してください"_s;
     QTest::newRow("negative length")
         << QStringList{u"a.ldb"_s, u"b.ldb"_s, u"--length-km"_s, u"-2"_s, u"--class"_s, u"1"_s}
-        << u"--length-km には0以上の値を指定してください: -2"_s;
+        << u"--length-km の値「-2」は 0 より大きい数値にしてください"_s;
     QTest::newRow("length no number")
         << QStringList{u"a.ldb"_s, u"b.ldb"_s, u"--length-km"_s, u"2km"_s, u"--class"_s, u"1"_s}
-        << u"--length-km の値が数値ではありません: 2km"_s;
+        << u"--length-km の値「2km」は数値ではありません"_s;
     QTest::newRow("class 5") << QStringList{u"a.ldb"_s, u"b.ldb"_s,   u"--length-km"_s,
                                             u"2"_s,     u"--class"_s, u"5"_s}
                              << u"--class は 1, 2, 3, 4 のどれかにしてください: 5"_s;
@@ -176,7 +188,7 @@ void TestCompareCommand::badUsage_data() {
         << u"どちらか一つを指定してください"_s;
     QTest::newRow("negative c") << QStringList{u"a.ldb"_s, u"b.ldb"_s,          u"--length-km"_s,
                                                u"2"_s,     u"--allowance-mm"_s, u"-1"_s}
-                                << u"--allowance-mm には0以上の値を指定してください: -1"_s;
+                                << u"--allowance-mm の値「-1」は 0 より大きい数値にしてください"_s;
     QTest::newRow("unknown option")
         << QStringList{u"a.ldb"_s, u"b.ldb"_s, u"--order"_s, u"1"_s} << u"order"_s;
 }

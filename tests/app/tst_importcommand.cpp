@@ -131,11 +131,11 @@ void TestImportCommand::refusals_data() {
                              << u"1 行目のワード「BS,IH」: GSI ファイルではありません"_s;
     QTest::newRow("line not in the file")
         << QByteArray() << QStringList{u"--line"_s, u"3"_s} << u"路線 3 はありません"_s;
-    QTest::newRow("line no number")
-        << QByteArray() << QStringList{u"--line"_s, u"x"_s} << u"--line には 1 以上の路線の番号"_s;
+    QTest::newRow("line no number") << QByteArray() << QStringList{u"--line"_s, u"x"_s}
+                                    << u"--line の値「x」は数値ではありません"_s;
     QTest::newRow("start gh no number")
         << QByteArray() << QStringList{u"--line"_s, u"2"_s, u"--start-gh"_s, u"1,5"_s}
-        << u"--start-gh は数値ではありません: 1,5"_s;
+        << u"--start-gh の値「1,5」は数値ではありません"_s;
 }
 
 void TestImportCommand::refusals() {

@@ -161,6 +161,19 @@ void TestComparison::cannotCompare_data() {
     QTest::newRow("end GH no number")
         << Replace(kOut, 3, u"B|||2.000|abc"_s) << kBack << ComparisonInput{}
         << u"往路の最後の点のGHが数値ではありません: \"abc\""_s << QString();
+    // Two runs the same way would add their rises: a book compared with itself would give
+    // 400 mm for this 0.200 m line.
+    const QString sameWay =
+        u"往路（A → B）と復路（%1 → %2）が同じ向きです。復路には、往路の最後の点 B から始まり、"
+        u"最初の点 A で終わる野帳を選んでください"_s;
+    QTest::newRow("the same book twice")
+        << kOut << kOut << ComparisonInput{} << sameWay.arg(u"A"_s, u"B"_s) << QString();
+    QTest::newRow("return starts on the forward start")
+        << kOut << QStringList{u"A|1.000|51.000||50.000"_s, u"TP1|1.000|51.000|1.000|50.000"_s}
+        << ComparisonInput{u"1"_s, u"5"_s} << sameWay.arg(u"A"_s, u"TP1"_s) << QString();
+    QTest::newRow("return ends on the forward end")
+        << kOut << QStringList{u"TP1|2.001|52.001||50.000"_s, u"B|||1.000|51.001"_s}
+        << ComparisonInput{} << sameWay.arg(u"TP1"_s, u"B"_s) << QString();
     QTest::newRow("negative length") << kOut << kBack << ComparisonInput{u"-1"_s, u"5"_s}
                                      << QString() << u"0以上の値にしてください"_s;
     QTest::newRow("c missing") << kOut << kBack << ComparisonInput{u"1"_s, u""_s} << QString()
@@ -177,6 +190,11 @@ void TestComparison::cannotCompare() {
     QCOMPARE(p.c.verdict, CheckVerdict::CannotCheck);
     QCOMPARE(p.c.error, error);
     QVERIFY2(p.c.allowanceError.contains(allowanceError), qPrintable(p.c.allowanceError));
+    // The report says which: the runs not compared at all, or the allowance not judged.
+    const QString report = ComparisonReportText(p.c, u"a.ldb"_s, u"b.ldb"_s);
+    QVERIFY2(report.startsWith(error.isEmpty() ? u"往復差: 検算できません\n"_s
+                                               : u"往復差: 比べられません\n"_s),
+             qPrintable(report));
 }
 
 void TestComparison::cellsTheChecksRefuseAreNoNumbersHere_data() {

@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -91,12 +92,15 @@ class TestJournal : public QObject {
     void changedBytesAreNeverTakenForEntries();
     void journalsThatAreNotRead_data();
     void journalsThatAreNotRead();
-    void aDamagedOrUnknownEntryRestoresTheEntriesBefore_data();
-    void aDamagedOrUnknownEntryRestoresTheEntriesBefore();
+    void aDamagedEntryIsLeftOutAndTheRestRestoredWhereTheyFit_data();
+    void aDamagedEntryIsLeftOutAndTheRestRestoredWhereTheyFit();
     void leftJournalsAreOfferedAndBadOnesSetAside();
-    void damagedJournalsAreKeptWholeNeverDeleted();
+    void damagedJournalsAreKeptWholeAndRestoredWhereTheyFit_data();
+    void damagedJournalsAreKeptWholeAndRestoredWhereTheyFit();
     void unreadableAndReadOnlyJournals();
-    void aJournalDeletedWhileTheJobRunsIsMadeAgain();
+    void aJournalNoLongerAtItsPlaceIsMadeAgain_data();
+    void aJournalNoLongerAtItsPlaceIsMadeAgain();
+    void aJournalThatCannotBeMadeAgainIsToldOnce();
     void endingWhenTheFolderTakesNoChanges();
     void foldersThatCannotBeWritten_data();
     void foldersThatCannotBeWritten();
@@ -285,8 +289,9 @@ void TestJournal::everyCutOfTheLastWriteRestoresTheEntriesBefore() {
 }
 
 void TestJournal::changedBytesAreNeverTakenForEntries() {
-    // Any change to the bytes of complete entries is caught by their checks: what is read is
-    // always the state after some complete entry before the change, or a refusal.
+    // Any change to the bytes of complete entries is caught by their checks: the changed entry
+    // is never taken. What is read is the state after some complete entry before the change,
+    // or, past the changed entry, rows the job really had, or a refusal.
     QString error;
     auto journal = Journal::Start(dir_.path(), u"job"_s, &error);
     QVERIFY(journal);
@@ -295,8 +300,11 @@ void TestJournal::changedBytesAreNeverTakenForEntries() {
     RunJob(book, *journal);
     const QByteArray bytes = ReadAll(journal->Path());
     QMap<qsizetype, QStringList> rowsAt;  // complete length -> rows then
-    for (qsizetype i = bytes.indexOf('\n'); i >= 0; i = bytes.indexOf('\n', i + 1))
+    QSet<QString> recorded;               // every row the job had at some time
+    for (qsizetype i = bytes.indexOf('\n'); i >= 0; i = bytes.indexOf('\n', i + 1)) {
         rowsAt.insert(i + 1, Rows(ParseJournal(bytes.first(i + 1)).contents.rows));
+        for (const QString& row : rowsAt.value(i + 1)) recorded.insert(row);
+    }
 
     QRandomGenerator random(20261212);
     for (int round = 0; round < 3000; ++round) {
@@ -317,7 +325,15 @@ void TestJournal::changedBytesAreNeverTakenForEntries() {
             continue;
         QVERIFY2(r.contents.completeLength <= at, qPrintable(u"round %1"_s.arg(round)));
         QVERIFY(rowsAt.contains(r.contents.completeLength));
-        QCOMPARE(Rows(r.contents.rows), rowsAt.value(r.contents.completeLength));
+        if (r.contents.skipped.empty()) {
+            QCOMPARE(Rows(r.contents.rows), rowsAt.value(r.contents.completeLength));
+            continue;
+        }
+        // The changed entry was left out: the first one left out is where the change is.
+        QVERIFY(r.contents.skipped.front().line == changed.first(at).count('\n') + 1 ||
+                r.contents.skipped.front().line == changed.first(at).count('\n'));
+        for (const QString& row : Rows(r.contents.rows))
+            QVERIFY2(recorded.contains(row), qPrintable(u"round %1: %2"_s.arg(round).arg(row)));
     }
 }
 
@@ -360,51 +376,122 @@ void TestJournal::journalsThatAreNotRead() {
     QVERIFY2(r.reason.contains(reasonHas), qPrintable(r.reason));
 }
 
-void TestJournal::aDamagedOrUnknownEntryRestoresTheEntriesBefore_data() {
-    QTest::addColumn<QByteArray>("bad");
-    QTest::addColumn<QString>("damageHas");
+namespace {
 
-    const QString changed = u"一致しません"_s;
-    const QString unknown = u"分からない"_s;
-    QByteArray flipped = JournalEntry(
-        {u"R"_s, u"S"_s, u"1"_s, u""_s, u""_s, u"1.200"_s, u"100.300"_s, u"101.5"_s, u"2"_s});
-    flipped[12] = static_cast<char>(flipped[12] ^ 0x04);
-    QTest::newRow("a flipped bit") << flipped << changed;
-    QTest::newRow("unknown entry") << JournalEntry({u"Q"_s}) << unknown;
-    QTest::newRow("undo count off") << JournalEntry({u"U"_s, u"5"_s, u"0"_s, u"0"_s}) << unknown;
-    QTest::newRow("row short of cells")
-        << JournalEntry({u"R"_s, u"B"_s, u"BM"_s, u"0"_s, u"0"_s}) << unknown;
-    QTest::newRow("station not a number") << JournalEntry({u"T"_s, u"1.5"_s, u"x"_s}) << unknown;
+QByteArray RowEntry(const QString& kind, const QString& name, const QString& bs, const QString& ih,
+                    const QString& fs, const QString& gh, const QString& state, int next) {
+    return JournalEntry({u"R"_s, kind, name, bs, ih, fs, gh, state, QString::number(next)});
 }
 
-void TestJournal::aDamagedOrUnknownEntryRestoresTheEntriesBefore() {
-    // Damaged and not understood are one rule: every entry before is restored, the one is named
-    // by its line, and those after it are counted as not used.
-    QFETCH(QByteArray, bad);
-    QFETCH(QString, damageHas);
+// An entry whose bytes changed after it was written (its check no longer holds).
+QByteArray Damaged(QByteArray entry, QByteArrayView from, QByteArrayView to) {
+    entry.replace(entry.indexOf(from), from.size(), to.toByteArray());
+    return entry;
+}
+
+}  // namespace
+
+void TestJournal::aDamagedEntryIsLeftOutAndTheRestRestoredWhereTheyFit_data() {
+    // After the job's start, its title row and the benchmark BM (IH 101.500): the entries, the
+    // rows restored after the benchmark ("name|FS|GH"), the first entry left out and what it
+    // seemed to be, and where the restore stopped.
+    QTest::addColumn<QByteArray>("entries");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("skippedWhat");
+    QTest::addColumn<int>("stopLine");
+
+    const QByteArray s1 = RowEntry(u"S"_s, u"1"_s, {}, {}, u"1.200"_s, u"100.300"_s, u"101.5"_s, 2);
+    const QByteArray s2 = RowEntry(u"S"_s, u"2"_s, {}, {}, u"1.100"_s, u"100.400"_s, u"101.5"_s, 3);
+    const QByteArray s1Flipped = Damaged(s1, "1.200", "1.300");
+    const QString s1Seen = u"中間点「1」の記録（FS 1.300, GH 100.300 と読めます）"_s;
+    const QByteArray screen = JournalEntry({u"V"_s, u"3"_s, u"3"_s});
+    const QStringList both{u"1|1.200|100.300"_s, u"2|1.100|100.400"_s};
+
+    // Lines: 1 header, 2 start, 3 title row, 4 benchmark, 5 on: the entries.
+    QTest::newRow("a station's reading changed")
+        << s1Flipped + s2 + screen << QStringList{both[1]} << s1Seen << 0;
+    QTest::newRow("an entry of a later version")
+        << JournalEntry({u"Q"_s}) + s1 + screen << QStringList{both[0]} << QString() << 0;
+    QTest::newRow("a line that is no entry")
+        << QByteArray("not an entry\n") + s1 + s2 << both << QString() << 0;
+    // The stations after a lost turning point were read from its set-up.
+    const QByteArray tp =
+        RowEntry(u"T"_s, u"TP1"_s, u"1.000"_s, u"101.000"_s, u"1.500"_s, u"100.000"_s, u"101"_s, 1);
+    QTest::newRow("a turning point lost")
+        << Damaged(tp, "TP1", "TQ1") +
+               RowEntry(u"S"_s, u"1"_s, {}, {}, u"0.500"_s, u"100.500"_s, u"101"_s, 2) + screen
+        << QStringList{}
+        << u"TP「TQ1」の記録（BS 1.000, IH 101.000, FS 1.500, GH 100.000 と読めます）"_s << 6;
+    // Taking back and correcting name rows by the job's count, which counts the lost row.
+    QTest::newRow("a station lost, the next one taken back")
+        << s1Flipped + s2 + JournalEntry({u"U"_s, u"3"_s, u"101.5"_s, u"2"_s}) << QStringList{}
+        << s1Seen << 0;
+    QTest::newRow("a station lost and itself taken back")
+        << s1Flipped + JournalEntry({u"U"_s, u"2"_s, u"101.5"_s, u"1"_s}) + s2
+        << QStringList{both[1]} << s1Seen << 0;
+    QTest::newRow("a correction after a lost station")
+        << s1Flipped + s2 +
+               JournalEntry(
+                   {u"K"_s, u"C"_s, u"3"_s, u"3"_s, u"1.000"_s, {}, u"0"_s, u"101.5"_s, u"3"_s})
+        << QStringList{u"2|1.000|100.500"_s} << s1Seen << 0;
+    QTest::newRow("a correction of the lost station")
+        << s1Flipped + s2 +
+               JournalEntry(
+                   {u"K"_s, u"C"_s, u"2"_s, u"3"_s, u"1.000"_s, {}, u"0"_s, u"101.5"_s, u"3"_s})
+        << QStringList{both[1]} << s1Seen << 7;
+    // After an entry that cannot be read at all, a row taken back by its number may be another.
+    QTest::newRow("an undo after an unreadable line")
+        << QByteArray("zzz\n") + s2 + JournalEntry({u"U"_s, u"3"_s, u"101.5"_s, u"2"_s}) + screen
+        << QStringList{both[1]} << QString() << 7;
+    // Whole entries that do not fit stop the restore, damage or not.
+    QTest::newRow("undo count off")
+        << JournalEntry({u"U"_s, u"5"_s, u"0"_s, u"0"_s}) + s1 << QStringList{} << QString() << 5;
+    QTest::newRow("station number not a number")
+        << s1 + JournalEntry({u"T"_s, u"1.5"_s, u"x"_s}) + s2 << QStringList{both[0]} << QString()
+        << 6;
+}
+
+void TestJournal::aDamagedEntryIsLeftOutAndTheRestRestoredWhereTheyFit() {
+    QFETCH(QByteArray, entries);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, skippedWhat);
+    QFETCH(int, stopLine);
     const QByteArray before =
         JournalHeader() + JournalEntry({u"S"_s, u"job"_s}) +
-        JournalEntry({u"R"_s, u"H"_s, u""_s, u"BS"_s, u"IH"_s, u"FS"_s, u"GH"_s, u"0"_s, u"0"_s}) +
-        JournalEntry({u"R"_s, u"B"_s, u"BM"_s, u"1.500"_s, u"101.500"_s, u""_s, u"100.000"_s,
-                      u"101.5"_s, u"1"_s});
-    const QByteArray after = JournalEntry({u"R"_s, u"S"_s, u"2"_s, u""_s, u""_s, u"1.100"_s,
-                                           u"100.400"_s, u"101.5"_s, u"3"_s}) +
-                             JournalEntry({u"V"_s, u"3"_s, u"3"_s});
-    const JournalReadResult r = ParseJournal(before + bad + after);
+        RowEntry(u"H"_s, {}, u"BS"_s, u"IH"_s, u"FS"_s, u"GH"_s, u"0"_s, 0) +
+        RowEntry(u"B"_s, u"BM"_s, u"1.500"_s, u"101.500"_s, {}, u"100.000"_s, u"101.5"_s, 1);
+    const QByteArray bytes = before + entries;
+    const JournalReadResult r = ParseJournal(bytes);
     QVERIFY2(r.Ok(), qPrintable(r.reason));
     const JournalContents& c = r.contents;
-    QCOMPARE(c.rows.size(), size_t(2));
-    QCOMPARE(c.rows[1].name(), u"BM"_s);
-    QCOMPARE(c.currentIH.ToDouble(), 101.5);
-    QCOMPARE(c.nextStationNo, qint16(1));
-    QCOMPARE(c.completeLength, before.size());
-    QVERIFY(!c.tornTail);
     QVERIFY(c.Damaged());
-    QCOMPARE(c.damagedLine, qsizetype(5));
-    QCOMPARE(c.unusedAfter, qsizetype(2));
-    QVERIFY2(c.damage.contains(damageHas), qPrintable(c.damage));
+    QVERIFY(!c.tornTail);
+    QCOMPARE(c.jobName, u"job"_s);
+    QStringList restored;
+    for (size_t i = 2; i < c.rows.size(); ++i)
+        restored << c.rows[i].name() + u'|' + c.rows[i].fs() + u'|' + c.rows[i].gh();
+    QCOMPARE(restored, rows);
+    QCOMPARE(c.rows.size() >= 2 ? c.rows[1].name() : QString(), u"BM"_s);
+    QCOMPARE(c.stopLine, qsizetype(stopLine));
+    const qsizetype lines = bytes.count('\n');
+    QCOMPARE(c.unusedAfter, stopLine > 0 ? lines - stopLine + 1 : 0);
+    if (!c.skipped.empty()) {
+        QCOMPARE(c.skipped[0].line, qsizetype(5));
+        QCOMPARE(c.skipped[0].what, skippedWhat);
+    }
+    QCOMPARE(c.damagedLine, qsizetype(c.skipped.empty() ? stopLine : 5));
     const QString note = JournalDamageNote(c);
-    QVERIFY2(note.contains(u"5 行目"_s) && note.contains(u"2 件"_s), qPrintable(note));
+    QVERIFY2(note.contains(u"%1 行目"_s.arg(c.damagedLine)), qPrintable(note));
+    if (!skippedWhat.isEmpty())
+        QVERIFY2(note.contains(skippedWhat), qPrintable(note));
+    // The journal to go on from reads back as the same book, whole.
+    const QByteArray again =
+        c.restoredBytes.isEmpty() ? bytes.first(c.completeLength) : c.restoredBytes;
+    const JournalReadResult back = ParseJournal(again);
+    QVERIFY(back.Ok());
+    QVERIFY(!back.contents.Damaged());
+    QCOMPARE(Rows(back.contents.rows), Rows(c.rows));
+    QCOMPARE(back.contents.corrections.size(), c.corrections.size());
 }
 
 void TestJournal::leftJournalsAreOfferedAndBadOnesSetAside() {
@@ -656,60 +743,84 @@ int LineOf(const QByteArray& bytes, QByteArrayView text) {
     return static_cast<int>(bytes.first(bytes.indexOf(text)).count('\n')) + 1;
 }
 
-void TestJournal::damagedJournalsAreKeptWholeNeverDeleted() {
+void TestJournal::damagedJournalsAreKeptWholeAndRestoredWhereTheyFit_data() {
+    // One bit flipped in an entry of a whole job: the entry (found by its start), the byte of its
+    // line flipped, and what is restored.
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QString>("restored");  // "all", "all but 1" (the station 1), or "first N"
+    QTest::addColumn<QString>("jobName");
+    QTest::newRow("the job's name")
+        << QByteArray("S\tjob") << 11 << u"all"_s << QString::fromUtf16(kUnreadableJobName);
+    QTest::newRow("the title row") << QByteArray("R\tH\t") << 14 << u"all"_s << u"job"_s;
+    // Every later entry fits: the rows follow on without it.
+    QTest::newRow("a station in the middle")
+        << QByteArray("R\tS\t1\t") << 13 << u"all but 1"_s << u"job"_s;
+    // The next turning point was read from the lost one's set-up: nothing from it on fits.
+    QTest::newRow("the first turning point")
+        << QByteArray("R\tT\t") << 12 << u"first 4"_s << u"job"_s;
+}
+
+void TestJournal::damagedJournalsAreKeptWholeAndRestoredWhereTheyFit() {
+    QFETCH(QByteArray, entry);
+    QFETCH(int, at);
+    QFETCH(QString, restored);
+    QFETCH(QString, jobName);
     const QString folder = dir_.path();
     FieldBook book;
     QString path;
     const QByteArray bytes = LeaveJob(folder, book, &path);
     QVERIFY(!bytes.isEmpty());
+    const int line = LineOf(bytes, entry);
+    QByteArray damaged = bytes;
+    damaged[LineStart(bytes, line) + at] ^= 0x01;
+    QVERIFY(WriteAll(path, damaged));
 
-    // One flipped bit in the title row's entry: nothing can be restored, and the file is kept
-    // whole and reported, never silently deleted.
-    const int title = LineOf(bytes, "R\tH\t");
-    QByteArray titleFlipped = bytes;
-    titleFlipped[LineStart(bytes, title) + 12] ^= 0x10;
-    QVERIFY(WriteAll(path, titleFlipped));
+    QStringList expected = Rows(book);
+    if (restored == u"all but 1") {
+        QStringList kept;
+        for (qsizetype row = 0; row < book.RowCount(); ++row)
+            if (!(book.Kind(row) == RowKind::Station && book.Text(row, NameColumn) == u"1"))
+                kept << expected[row];
+        QCOMPARE(kept.size(), expected.size() - 1);
+        expected = kept;
+    } else if (restored.startsWith(u"first ")) {
+        expected = expected.first(restored.mid(6).toInt());
+    }
+
+    // Offered with what could be restored, the whole file kept before anything is offered.
     JournalScan scan = FindLeftJournals(folder);
-    QVERIFY(scan.left.empty());
-    QCOMPARE(scan.setAside.size(), 1);
-    QVERIFY2(
-        scan.setAside[0].contains(u"%1 行目"_s.arg(title)) && scan.setAside[0].contains(u".bad"_s),
-        qPrintable(scan.setAside[0]));
-    QCOMPARE(ReadAll(path + u".bad"_s), titleFlipped);
-    QVERIFY(JournalFiles(folder).isEmpty());
-    QVERIFY(FindLeftJournals(folder).setAside.isEmpty());  // told once
-    QVERIFY(QFile::remove(path + u".bad"_s));
-
-    // A damaged entry in the middle: the rows before it are offered, the whole file is kept
-    // before anything is offered, and resuming drops only what follows the entries restored.
-    QByteArray middleFlipped = bytes;
-    const int middle = LineOf(bytes, "R\tT\t");  // the first turning point
-    middleFlipped[LineStart(bytes, middle) + 12] ^= 0x01;
-    QVERIFY(WriteAll(path, middleFlipped));
-    scan = FindLeftJournals(folder);
+    QVERIFY2(scan.setAside.isEmpty(), qPrintable(scan.setAside.join(u'\n')));
     QCOMPARE(scan.left.size(), size_t(1));
     const JournalContents& c = scan.left[0].Contents();
-    QCOMPARE(c.damagedLine, qsizetype(middle));
-    QCOMPARE(c.unusedAfter, qsizetype(bytes.count('\n') - middle));
-    QCOMPARE(c.rows.size(), size_t(4));  // title, benchmark, stations 0 and 1
+    QCOMPARE(c.damagedLine, qsizetype(line));
+    QCOMPARE(c.jobName, jobName);
+    QCOMPARE(Rows(c.rows), expected);
     QCOMPARE(scan.left[0].KeptCopy(), path + u".bad"_s);
-    QCOMPARE(ReadAll(scan.left[0].KeptCopy()), middleFlipped);
-    const qsizetype restored = c.completeLength;
+    QCOMPARE(ReadAll(scan.left[0].KeptCopy()), damaged);
+
+    // Going on writes the entries restored anew; the copy stays.
     QString error;
     auto resumed = Journal::Resume(std::move(scan.left[0]), &error);
     QVERIFY2(resumed, qPrintable(error));
-    QCOMPARE(ReadAll(path), middleFlipped.first(restored));
-    QCOMPARE(ReadAll(path + u".bad"_s), middleFlipped);
+    const JournalReadResult again = ParseJournal(ReadAll(resumed->Path()));
+    QVERIFY(again.Ok());
+    QVERIFY(!again.contents.Damaged());
+    QCOMPARE(again.contents.jobName, jobName);
+    QCOMPARE(Rows(again.contents.rows), expected);
+    QCOMPARE(JournalFiles(folder), QStringList{QFileInfo(resumed->Path()).fileName()});
+    QCOMPARE(ReadAll(path + u".bad"_s), damaged);
     resumed.reset();
 
     // Given up on purpose, a damaged journal goes and its copy stays.
     QVERIFY(QFile::remove(path + u".bad"_s));
-    QVERIFY(WriteAll(path, middleFlipped));
+    for (const QString& name : JournalFiles(folder)) QVERIFY(QFile::remove(folder + u'/' + name));
+    QVERIFY(WriteAll(path, damaged));
     scan = FindLeftJournals(folder);
     QCOMPARE(scan.left.size(), size_t(1));
     scan.left[0].Discard();
     QVERIFY(JournalFiles(folder).isEmpty());
-    QCOMPARE(ReadAll(path + u".bad"_s), middleFlipped);
+    QCOMPARE(ReadAll(path + u".bad"_s), damaged);
 }
 
 void TestJournal::unreadableAndReadOnlyJournals() {
@@ -752,7 +863,95 @@ void TestJournal::unreadableAndReadOnlyJournals() {
     QCOMPARE(Rows(ParseJournal(ReadAll(newPath + u".bad"_s)).contents.rows), Rows(book));
 }
 
-void TestJournal::aJournalDeletedWhileTheJobRunsIsMadeAgain() {
+void TestJournal::aJournalNoLongerAtItsPlaceIsMadeAgain_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("the state folder deleted") << u"delete folder"_s;
+    QTest::newRow("the file deleted") << u"delete file"_s;
+    QTest::newRow("the state folder renamed") << u"rename folder"_s;
+    QTest::newRow("the file renamed") << u"rename file"_s;
+    // A snapshot made with hard links (cp -al), then the folder deleted: the file keeps a link.
+    QTest::newRow("a hard link kept, the folder deleted") << u"link"_s;
+    QTest::newRow("another file put in its place") << u"replace"_s;
+}
+
+void TestJournal::aJournalNoLongerAtItsPlaceIsMadeAgain() {
+    QFETCH(QString, change);
+    const QString base = dir_.filePath(u"state"_s);
+    const QString folder = base + u"/kovanta"_s;
+    QString error;
+    auto journal = Journal::Start(folder, u"job"_s, &error);
+    QVERIFY(journal);
+    QStringList failures;
+    QStringList moves;
+    journal->OnFailure = [&failures](const QString& reason) { failures << reason; };
+    journal->OnMoved = [&moves](const QString& was, const QString& now) {
+        moves << was + u" -> "_s + now;
+    };
+    FieldBook book;
+    book.SetObserver(journal.get());
+    RunJob(book, *journal);
+    const QString path = journal->Path();
+
+    QString elsewhere;  // where the old file still is, if anywhere
+    if (change == u"delete folder") {
+        QVERIFY(QDir(base).removeRecursively());
+    } else if (change == u"delete file") {
+        QVERIFY(QFile::remove(path));
+    } else if (change == u"rename folder") {
+        QVERIFY(QDir().rename(base, base + u".old"_s));
+        elsewhere = base + u".old/kovanta/"_s + QFileInfo(path).fileName();
+    } else if (change == u"rename file") {
+        elsewhere = folder + u"/moved.keep"_s;
+        QVERIFY(QFile::rename(path, elsewhere));
+    } else if (change == u"link") {
+        elsewhere = dir_.filePath(u"snapshot.journal"_s);
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(elsewhere)), 0);
+        QVERIFY(QDir(base).removeRecursively());
+    } else {
+        elsewhere = folder + u"/moved.keep"_s;
+        QVERIFY(QFile::rename(path, elsewhere));
+        WriteAll(path, "another file");
+    }
+    const QByteArray left = elsewhere.isEmpty() ? QByteArray() : ReadAll(elsewhere);
+
+    // The next entry finds it gone and writes the whole book anew in the folder, telling once.
+    book.Record(StationRow(u"3"_s, u"0.600"_s, u"100.700"_s), book.CurrentIH(), 4);
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
+    QCOMPARE(moves.size(), 1);
+    QCOMPARE(moves[0], path + u" -> "_s + journal->Path());
+    QCOMPARE(QFileInfo(journal->Path()).absolutePath(), folder);
+    book.Undo();
+    book.Record(StationRow(u"3"_s, u"0.650"_s, u"100.650"_s), book.CurrentIH(), 4);
+    QCOMPARE(moves.size(), 1);
+    const JournalReadResult r = ParseJournal(ReadAll(journal->Path()));
+    QVERIFY(r.Ok());
+    QCOMPARE(r.contents.jobName, u"job"_s);
+    QCOMPARE(Rows(r.contents.rows), Rows(book));
+    // The old file is left as it was (it may be the user's copy), and so is a file put at the
+    // journal's name.
+    if (!elsewhere.isEmpty())
+        QCOMPARE(ReadAll(elsewhere), left);
+    if (change == u"replace")
+        QCOMPARE(ReadAll(path), QByteArray("another file"));
+    // The next start finds the whole book in the new journal.
+    journal.reset();
+    const JournalScan scan = FindLeftJournals(folder);
+    QCOMPARE(scan.left.size(), size_t(1));
+    QCOMPARE(Rows(scan.left[0].Contents().rows), Rows(book));
+
+    // A job ended before any entry found its journal gone takes nothing away that is not its own.
+    if (change == u"replace") {
+        auto ended = Journal::Start(folder, u"job"_s, &error);
+        QVERIFY(ended);
+        const QString endedPath = ended->Path();
+        QVERIFY(QFile::rename(endedPath, folder + u"/moved2.keep"_s));
+        WriteAll(endedPath, "another file");
+        QVERIFY(ended->Remove());
+        QCOMPARE(ReadAll(endedPath), QByteArray("another file"));
+    }
+}
+
+void TestJournal::aJournalThatCannotBeMadeAgainIsToldOnce() {
     const QString base = dir_.filePath(u"state"_s);
     const QString folder = base + u"/kovanta"_s;
     QString error;
@@ -763,24 +962,6 @@ void TestJournal::aJournalDeletedWhileTheJobRunsIsMadeAgain() {
     FieldBook book;
     book.SetObserver(journal.get());
     RunJob(book, *journal);
-
-    // The whole state folder goes while the job runs: the next entry makes it again, with the
-    // whole book in it.
-    QVERIFY(QDir(base).removeRecursively());
-    book.Record(StationRow(u"3"_s, u"0.600"_s, u"100.700"_s), book.CurrentIH(), 4);
-    QVERIFY(told.isEmpty());
-    QVERIFY(QFileInfo::exists(journal->Path()));
-    JournalReadResult r = ParseJournal(ReadAll(journal->Path()));
-    QVERIFY(r.Ok());
-    QCOMPARE(r.contents.jobName, u"job"_s);
-    QCOMPARE(Rows(r.contents.rows), Rows(book));
-
-    // Only the file goes: the same.
-    QVERIFY(QFile::remove(journal->Path()));
-    book.Undo();
-    r = ParseJournal(ReadAll(journal->Path()));
-    QCOMPARE(Rows(r.contents.rows), Rows(book));
-    QCOMPARE(JournalFiles(folder).size(), 1);
 
     // It cannot be made again: the user is told, once.
     const test::AsUnprivileged unprivileged;
@@ -795,6 +976,7 @@ void TestJournal::aJournalDeletedWhileTheJobRunsIsMadeAgain() {
     book.Record(StationRow(u"3"_s, u"0.600"_s, u"100.700"_s), book.CurrentIH(), 4);
     book.Record(StationRow(u"4"_s, u"0.600"_s, u"100.700"_s), book.CurrentIH(), 5);
     QCOMPARE(told.size(), 1);
+    QVERIFY2(told[0].contains(u"元の場所になく"_s), qPrintable(told[0]));
     QVERIFY(journal->Failed());
 }
 

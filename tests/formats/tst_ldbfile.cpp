@@ -1,4 +1,5 @@
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include "core/fieldbook.h"
 #include "files.h"
 #include "formats/ldbfile.h"
+#include "formats/replacefile.h"
 #include "permissions.h"
 
 using namespace kovanta;
@@ -68,6 +70,7 @@ class TestLdbFile : public QObject {
     void refusedCellLeavesTheFileUntouched();
     void failedSaveLeavesTheFileUntouched_data();
     void failedSaveLeavesTheFileUntouched();
+    void aDeviceIsNeverATarget();
     void saveIntoAFolderWithoutPermission();
     void saveOnAFullOrReadOnlyDisk();
     void saveNeedsRows();
@@ -178,6 +181,9 @@ void TestLdbFile::failedSaveLeavesTheFileUntouched_data() {
     QTest::newRow("empty name") << QString() << WriteStatus::BadName << u"ファイル名"_s;
     QTest::newRow("kernel folder")
         << u"/proc/kovanta-job.ldb"_s << WriteStatus::NoPermission << u"/proc"_s;
+    // A FIFO is never replaced by a file (nor written into: nobody reads it).
+    QTest::newRow("target is a FIFO") << u"fifo.ldb"_s << WriteStatus::NotAFile
+                                      << u"普通のファイルではありません（名前付きパイプ）"_s;
 }
 
 void TestLdbFile::failedSaveLeavesTheFileUntouched() {
@@ -190,6 +196,7 @@ void TestLdbFile::failedSaveLeavesTheFileUntouched() {
     QVERIFY(QDir(here.path()).mkdir(u"folder.ldb"_s));
     QVERIFY(WriteAll(here.filePath(u"folder.ldb/inside"_s), kOldFile));
     QVERIFY(WriteAll(here.filePath(u"plain-file"_s), kOldFile));
+    QCOMPARE(::mkfifo(QFile::encodeName(here.filePath(u"fifo.ldb"_s)).constData(), 0600), 0);
     const QString target =
         path.isEmpty() || QDir::isAbsolutePath(path) ? path : here.filePath(path);
 
@@ -206,10 +213,29 @@ void TestLdbFile::failedSaveLeavesTheFileUntouched() {
     QVERIFY(QFileInfo(here.filePath(u"folder.ldb"_s)).isDir());
     QCOMPARE(ReadAll(here.filePath(u"folder.ldb/inside"_s)), kOldFile);
     QCOMPARE(ReadAll(here.filePath(u"plain-file"_s)), kOldFile);
-    QCOMPARE(QDir(here.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             (QStringList{u"folder.ldb"_s, u"plain-file"_s}));
+    QCOMPARE(QDir(here.path())
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             (QStringList{u"fifo.ldb"_s, u"folder.ldb"_s, u"plain-file"_s}));
+    struct stat fifo {};
+    QCOMPARE(::stat(QFile::encodeName(here.filePath(u"fifo.ldb"_s)).constData(), &fifo), 0);
+    QVERIFY(S_ISFIFO(fifo.st_mode));
     QCOMPARE(QDir(here.filePath(u"folder.ldb"_s)).entryList(QDir::Files | QDir::Hidden),
              QStringList{u"inside"_s});
+}
+
+// Checked by its path alone, before anything is written: the test never writes near a device.
+void TestLdbFile::aDeviceIsNeverATarget() {
+    for (const QString& device : {u"/dev/null"_s, u"/dev/full"_s}) {
+        if (!QFileInfo::exists(device))
+            continue;
+        for (WriteAction action : {WriteAction::Save, WriteAction::Export}) {
+            const std::optional<ReplaceResult> refused = TargetProblem(action, device);
+            QVERIFY2(refused, qPrintable(device));
+            QCOMPARE(refused->status, WriteStatus::NotAFile);
+            QVERIFY2(refused->message.contains(u"（文字デバイス）"_s),
+                     qPrintable(refused->message));
+        }
+    }
 }
 
 void TestLdbFile::saveIntoAFolderWithoutPermission() {

@@ -1,7 +1,7 @@
 // Any bytes through the recovery journal's reader, as if found in the state folder at start.
 // Besides not crashing, hanging or growing without bound, the reader must keep its own promises:
-// what it takes as complete reads back the same on its own, and what it brings back, written again
-// as a journal, reads back as the same book.
+// what it restores reads back the same on its own, and what it brings back, written again as a
+// journal, reads back as the same book.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -45,8 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "whatever is left out is reported");
     Check(!c.Damaged() || !c.damage.isEmpty(), "a damaged entry says why");
 
-    // The complete part on its own is a whole journal giving the same book.
-    const JournalReadResult complete = ParseJournal(bytes.first(c.completeLength));
+    // The journal to go on from (the complete part, or the entries restored past those left
+    // out, written anew) is a whole journal on its own giving the same book.
+    const JournalReadResult complete =
+        ParseJournal(c.restoredBytes.isEmpty() ? bytes.first(c.completeLength) : c.restoredBytes);
     Check(complete.Ok(), "the complete part reads");
     Check(!complete.contents.tornTail && !complete.contents.Damaged(),
           "the complete part is whole");

@@ -366,6 +366,19 @@ void TestAdjustWindows::compareInTheViewer() {
     Click(window, "chooseButton");
     QCOMPARE(Text(window, "otherFile"), u"other.ldb"_s);
     QCOMPARE(Text(window, "discrepancy"), u"2 mm"_s);
+
+    // A book run the same way as this one is no forward run for it: refused with the reason,
+    // no sum and no table.
+    const QString sameWay = dir.filePath(u"same-way.ldb"_s);
+    QVERIFY(SaveBook(sameWay, kBack));
+    s.dialogs.AnswerFile(sameWay);
+    Click(window, "chooseButton");
+    QCOMPARE(Text(window, "compareVerdict"), u"比べられません"_s);
+    QCOMPARE(Text(window, "discrepancy"), QString());
+    QVERIFY(TableRows(window, "pointTable").isEmpty());
+    QVERIFY2(Text(window, "compareNote").contains(u"同じ向きです"_s),
+             qPrintable(Text(window, "compareNote")));
+    QVERIFY(window->ReportText().startsWith(u"往復差: 比べられません\n"_s));
 }
 
 QTEST_MAIN(TestAdjustWindows)

@@ -1,6 +1,8 @@
 // The 検算 and 縦断図 windows as a surveyor reaches them: F9 and the grid's right-click menu on
 // the running field book and on the viewer, following the book through recording and UNDO,
 // selecting a row that does not agree, copying, printing and saving.
+#include <sys/stat.h>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
@@ -325,6 +327,18 @@ void TestCheckWindow::profileSavesAndHighlights() {
     QFile file(pdf);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.read(5) == "%PDF-");
+
+    // A FIFO at the name chosen is neither replaced by the picture nor written into.
+    const QString fifo = dir.filePath(u"profile-fifo.png"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    s.dialogs.AnswerFile(fifo);
+    Click(profile, "saveButton");
+    QVERIFY2(
+        !s.dialogs.messages.isEmpty() &&
+            s.dialogs.messages.last().contains(u"普通のファイルではありません（名前付きパイプ）"_s),
+        qPrintable(s.dialogs.messages.join(u'\n')));
+    struct stat st {};
+    QVERIFY(::stat(QFile::encodeName(fifo).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
 
     // A row that does not agree is drawn in red; a sound book has only the legend's red ring.
     QStringList rows = kGood;

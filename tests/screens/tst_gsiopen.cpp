@@ -102,8 +102,8 @@ void GsiOpenTest::severalLinesArePicked() {
 void GsiOpenTest::startHeightIsAskedFor() {
     Session s;
     s.dialogs.AnswerChoice(1);
-    s.dialogs.AnswerText(u"abc"_s);  // no number: said so, and asked again
-    s.dialogs.AnswerText(u"21"_s);
+    s.dialogs.AnswerText(u"abc"_s);   // no number: said so, and asked again
+    s.dialogs.AnswerText(u"２１"_s);  // the input method's digits, read as digits
     OpenFromMainScreen(s, Fixture(u"two-lines.gsi"_s));
     QCOMPARE(s.dialogs.textQuestions.size(), 2);
     QVERIFY2(s.dialogs.textQuestions[0].contains(u"開始点「B」の標高"_s),

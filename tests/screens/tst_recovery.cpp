@@ -229,6 +229,7 @@ class RecoveryTest : public QObject {
     void killedAndStartedAgain();
     void rowsReachTheDiskBeforeTheGridShowsThem();
     void aFailedWriteIsToldOnceAndTheJobGoesOn();
+    void aMovedJournalIsMadeAgainAndToldOnce();
     void entriesWrittenForEachStep();
     void endingOnPurposeRemovesTheJournal_data();
     void endingOnPurposeRemovesTheJournal();
@@ -236,7 +237,8 @@ class RecoveryTest : public QObject {
     void declined();
     void journalsThatCannotBeRestored_data();
     void journalsThatCannotBeRestored();
-    void aDamagedEntryInTheMiddle();
+    void aDamagedEntry_data();
+    void aDamagedEntry();
     void stateFolderNotWritable();
     void endedWhenTheJournalCannotBeRemoved();
     void twoProgramsAtOnce();
@@ -408,6 +410,36 @@ void RecoveryTest::aFailedWriteIsToldOnceAndTheJobGoesOn() {
     QCOMPARE(BookRows(s.program), reference_[6].rows);
 }
 
+void RecoveryTest::aMovedJournalIsMadeAgainAndToldOnce() {
+    // The state folder renamed while the job runs (a backup tool, a user tidying up): the next
+    // start would never find its journal. The next row writes the whole job anew in its place.
+    const QString moved = JournalFolder() + u".moved"_s;
+    const auto cleanUp = qScopeGuard([&] { QDir(moved).removeRecursively(); });
+    {
+        Session s;
+        s.program.EnableRecovery(JournalFolder());
+        for (int i = 0; i <= 2; ++i) JobSteps()[static_cast<size_t>(i)].run(s.program, save_);
+        Flush();
+        QVERIFY(QDir().rename(JournalFolder(), moved));
+        for (int i = 3; i <= 8; ++i) {
+            JobSteps()[static_cast<size_t>(i)].run(s.program, save_);
+            Flush();
+        }
+        QCOMPARE(s.dialogs.messages.size(), 1);
+        QVERIFY2(s.dialogs.messages[0].contains(u"元の場所にありませんでした"_s) &&
+                     s.dialogs.messages[0].contains(s.program.Recovery()->Current()->Path()),
+                 qPrintable(s.dialogs.messages[0]));
+        QCOMPARE(Journals().size(), 1);
+    }  // the program stops without ending the job
+
+    Session s;
+    s.program.EnableRecovery(JournalFolder());
+    s.dialogs.AnswerQuestion(true);
+    StartAgain(s.program);
+    QCOMPARE(s.dialogs.questions.size(), 1);
+    QCOMPARE(BookRows(s.program), reference_[8].rows);
+}
+
 void RecoveryTest::endingOnPurposeRemovesTheJournal_data() {
     QTest::addColumn<int>("steps");
     QTest::addColumn<QString>("ending");
@@ -567,35 +599,78 @@ void RecoveryTest::journalsThatCannotBeRestored() {
     }
 }
 
-void RecoveryTest::aDamagedEntryInTheMiddle() {
-    // One flipped bit in the entry of the first turning point: the rows before it come back, the
-    // user is told which entry and how many after it were lost, and the whole file is kept.
+void RecoveryTest::aDamagedEntry_data() {
+    // Bytes of one entry changed after it was written (its check fails): the first occurrence
+    // of from becomes to. The rows restored, and what the question says.
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<QString>("rows");  // "all", "all but FS", or "before the TP"
+    QTest::addColumn<QStringList>("said");
+    // Every later entry fits without the station: they come back, its row numbers following on.
+    QTest::newRow("a station in the middle")
+        << QByteArray("\t1.234\t") << QByteArray("\t1.334\t") << u"all but 1.234"_s
+        << QStringList{u"の中間点「"_s, u"FS 1.334, GH 100.289 と読めます"_s,
+                       u"使いませんでした"_s};
+    // The rows after the first turning point were read from its set-up: nothing from there on
+    // fits.
+    QTest::newRow("the first turning point")
+        << QByteArray("R\tT\t") << QByteArray("R\x0bT\t") << u"before the TP"_s
+        << QStringList{u"使いませんでした"_s, u"それまでの野帳に合わないため"_s};
+    QTest::newRow("the job's name")
+        << QByteArray("S\t\xe8\xb7\xaf") << QByteArray("S\t\xe8\xb7\xae") << u"all"_s
+        << QStringList{u"ジョブ名: 名前を読めないジョブ"_s, u"名前を付けてください"_s};
+}
+
+void RecoveryTest::aDamagedEntry() {
+    // The entries after a damaged one come back where they fit, the user is told which entry was
+    // left out and what it was, and the whole file is kept.
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(QString, rows);
+    QFETCH(QStringList, said);
     const int lastStep = 8;
     LeaveJournal(lastStep);
     const QString path = QDir(JournalFolder()).filePath(Journals().value(0));
     QByteArray bytes = ReadAll(path);
-    const qsizetype entry = bytes.indexOf(" R\tT\t");
-    QVERIFY(entry > 0);
-    const qsizetype line = bytes.first(entry).count('\n') + 1;
-    const qsizetype after = bytes.count('\n') - line;
-    bytes[entry + 4] = static_cast<char>(bytes[entry + 4] ^ 0x02);
+    const qsizetype at = bytes.indexOf(from);
+    QVERIFY(at > 0);
+    const qsizetype line = bytes.first(at).count('\n') + 1;
+    bytes.replace(at, from.size(), to);
     QVERIFY(WriteAll(path, bytes));
+
+    QStringList expected = reference_[lastStep].rows;
+    if (rows == u"before the TP")
+        expected = reference_[3].rows;  // up to the station before the TP
+    else if (rows.startsWith(u"all but "))
+        expected.removeIf([&](const QString& row) { return row.contains(rows.mid(8)); });
+    QVERIFY(expected.size() > 2);
 
     Session s;
     s.program.EnableRecovery(JournalFolder());
     s.dialogs.AnswerQuestion(true);
     StartAgain(s.program);
     QCOMPARE(s.dialogs.questions.size(), 1);
-    const QString note = u"%1 行目が壊れていました"_s.arg(line);
-    QVERIFY2(s.dialogs.questions[0].contains(note) &&
-                 s.dialogs.questions[0].contains(u"そのあとの %1 件"_s.arg(after)),
-             qPrintable(s.dialogs.questions[0]));
-    QCOMPARE(BookRows(s.program), reference_[3].rows);  // up to the station before the TP
+    const QString question = s.dialogs.questions[0];
+    QVERIFY2(question.contains(u"記録の %1 行目"_s.arg(line)), qPrintable(question));
+    for (const QString& text : said) QVERIFY2(question.contains(text), qPrintable(question));
+    QCOMPARE(BookRows(s.program), expected);
     QCOMPARE(s.dialogs.messages.size(), 1);
-    QVERIFY2(s.dialogs.messages[0].contains(note) &&
+    QVERIFY2(s.dialogs.messages[0].contains(u"記録の %1 行目"_s.arg(line)) &&
                  s.dialogs.messages[0].contains(QFileInfo(path).fileName() + u".bad"_s),
              qPrintable(s.dialogs.messages[0]));
     QCOMPARE(ReadAll(path + u".bad"_s), bytes);
+    // The job goes on, its journal now whole.
+    if (rows == u"before the TP")
+        return;  // entry went on at the turning point screen
+    RecordStation(s.program, u"1.000"_s, Then::Station);
+    Flush();
+    const QStringList journals = Journals();
+    QCOMPARE(journals.size(), 1);
+    const JournalReadResult read =
+        ParseJournal(ReadAll(QDir(JournalFolder()).filePath(journals[0])));
+    QVERIFY(read.Ok());
+    QVERIFY(!read.contents.Damaged());
+    QCOMPARE(read.contents.Readings(), qsizetype(expected.size()));
 }
 
 void RecoveryTest::stateFolderNotWritable() {

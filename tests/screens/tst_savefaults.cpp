@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/ptrace.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -239,6 +240,9 @@ void SaveFaultsTest::refusedPlaceIsToldOnTheFinishScreen_data() {
         << u"mount"_s << true << u"書き込みのできない場所"_s;
     QTest::newRow("read-only mount, new file")
         << u"mount"_s << false << u"書き込みのできない場所"_s;
+    // A FIFO at the name is neither replaced by the file nor written into.
+    QTest::newRow("a FIFO") << u"fifo"_s << false
+                            << u"普通のファイルではありません（名前付きパイプ）"_s;
 }
 
 void SaveFaultsTest::refusedPlaceIsToldOnTheFinishScreen() {
@@ -266,7 +270,9 @@ void SaveFaultsTest::refusedPlaceIsToldOnTheFinishScreen() {
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     });
-    if (place == u"mount"_s) {
+    if (place == u"fifo"_s) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (place == u"mount"_s) {
         const QByteArray f = QFile::encodeName(folder);
         if (::mount(f.constData(), f.constData(), nullptr, MS_BIND, nullptr) != 0)
             QSKIP("Cannot bind-mount a folder here (needs mount rights).");
@@ -310,8 +316,11 @@ void SaveFaultsTest::refusedPlaceIsToldOnTheFinishScreen() {
         qPrintable(message));
     QVERIFY2(message.contains(says), qPrintable(message));
     QCOMPARE(message.contains(u"元のファイルは変更されていません"_s), existing);
+    struct stat st {};
     if (existing)
         QCOMPARE(ReadAll(path), kOldFile);
+    else if (place == u"fifo"_s)
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
     else
         QVERIFY(!QFileInfo::exists(path));
     QVERIFY(Leftovers(folder, u"job.ldb"_s).isEmpty());

@@ -1,5 +1,9 @@
 #include "childprocess.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -20,7 +24,22 @@ ProcessRun RunKovanta(const QStringList& arguments, const ProcessOptions& option
     process.setProcessEnvironment(env);
     if (!options.stdoutFile.isEmpty())
         process.setStandardOutputFile(options.stdoutFile);
+    // The reading end is closed before the program starts, so its first write meets no reader
+    // however fast it is.
+    int pipe[2] = {-1, -1};
+    if (options.stdoutClosedPipe) {
+        if (::pipe2(pipe, O_CLOEXEC) != 0)
+            return {};
+        ::close(pipe[0]);
+        const int writeEnd = pipe[1];
+        process.setChildProcessModifier([writeEnd] {
+            ::dup2(writeEnd, STDOUT_FILENO);
+            ::signal(SIGPIPE, SIG_DFL);
+        });
+    }
     process.start(QStringLiteral(KOVANTA_BINARY), arguments);
+    if (pipe[1] >= 0)
+        ::close(pipe[1]);
     if (!options.input.isEmpty())
         process.write(options.input);
     process.closeWriteChannel();

@@ -19,8 +19,11 @@ struct ProcessRun {
 struct ProcessOptions {
     // Extra environment (name, value); an empty value removes the variable.
     std::vector<std::pair<QString, QString>> environment;
-    QByteArray input;        // written to the program's standard input, which is then closed
-    QString stdoutFile;      // where standard output goes instead of the test (e.g. /dev/full)
+    QByteArray input;    // written to the program's standard input, which is then closed
+    QString stdoutFile;  // where standard output goes instead of the test (e.g. /dev/full)
+    // Standard output is a pipe whose reading end is already closed, as in `kovanta … | true`
+    // once true has ended; SIGPIPE as a shell leaves it (ending the process).
+    bool stdoutClosedPipe = false;
     int timeoutMs = 300000;  // generous: the sanitizer build of a 200,000-row command is slow
 };
 

@@ -4,8 +4,14 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -57,6 +63,7 @@ class TranslationsTest : public QObject {
     void fileDialogButtons_data();
     void fileDialogButtons();
     void overwriteQuestion();
+    void printDialogSpeaksJapanese();
 };
 
 void TranslationsTest::initTestCase() {
@@ -108,6 +115,39 @@ void TranslationsTest::overwriteQuestion() {
     QVERIFY(!dialogs.SaveFileName(nullptr, QStringLiteral("Level Database(*.ldb)"), existing));
     QCOMPARE(question,
              (QStringList{QString::fromUtf8("はい(&Y)"), QString::fromUtf8("いいえ(&N)")}));
+}
+
+// Qt's Japanese catalogue leaves some of the print dialog's texts untranslated ("Pages" beside
+// 印刷範囲); the program supplies them. Every text the dialog shows is looked at.
+void TranslationsTest::printDialogSpeaksJapanese() {
+    QCOMPARE(QCoreApplication::translate("QPrintSettingsOutput", "Pages"),
+             QString::fromUtf8("ページ指定"));
+    QCOMPARE(QCoreApplication::translate("QPrintSettingsOutput", "Print range"),
+             QString::fromUtf8("印刷範囲"));  // the catalogue's own still answers
+    QStringList english;
+    WhenShown("QPrintDialog", [&english](QDialog* dialog) {
+        QStringList texts;
+        for (auto* button : dialog->findChildren<QAbstractButton*>()) texts << button->text();
+        for (auto* label : dialog->findChildren<QLabel*>()) texts << label->text();
+        for (auto* group : dialog->findChildren<QGroupBox*>()) texts << group->title();
+        for (auto* tabs : dialog->findChildren<QTabWidget*>())
+            for (int i = 0; i < tabs->count(); ++i) texts << tabs->tabText(i);
+        // A word of two or more Latin letters that is not a name of its own (PDF, OK) or a
+        // unit is Qt's English.
+        static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+        for (const QString& text : std::as_const(texts)) {
+            for (const auto& match : word.globalMatch(text)) {
+                const QString w = match.captured();
+                if (w != u"PDF" && w != u"OK" && w != u"mm" && w != u"pt" && w != u"in")
+                    english << text;
+            }
+        }
+    });
+    QPrinter printer;
+    QPrintDialog dialog(&printer);
+    dialog.exec();
+    english.removeDuplicates();
+    QVERIFY2(english.isEmpty(), qPrintable(english.join(u" | ")));
 }
 
 int main(int argc, char** argv) {
