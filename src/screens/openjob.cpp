@@ -52,7 +52,9 @@ bool OpenGsiFile(Program& p, const QString& path, QWidget* parent) {
         return false;
     }
 
-    p.ViewerJobName = QStringLiteral("%1（路線 %2）").arg(path).arg(number);
+    // One arg for both: a path holding "%1" stays as it is.
+    p.ViewerJobName = QStringLiteral("%1（路線 %2）").arg(path, QString::number(number));
+    p.ViewerSource = {path, Program::Source::Kind::GsiLine, number};
     p.Unload(ScreenId::Viewer);
     p.ViewerBook().TakeRows(std::move(import.rows));
     auto* viewer = static_cast<ViewerScreen*>(p.Show(ScreenId::Viewer));
@@ -85,6 +87,7 @@ bool OpenJobFile(Program& p, const QString& path, QWidget* parent) {
     p.Unload(ScreenId::Viewer);
     // The name goes with the book it names, and only once there is a book to name.
     p.ViewerJobName = path;
+    p.ViewerSource = {path, Program::Source::Kind::LevelDatabase, 0};
     p.ViewerBook().TakeRows(std::move(result.cells));
     auto* viewer = static_cast<ViewerScreen*>(p.Show(ScreenId::Viewer));
     if (!viewer)
