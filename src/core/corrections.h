@@ -68,8 +68,9 @@ bool IsCorrectable(RowKind kind, int column);
 // The cell text a correction records, or the reason it is refused (in Japanese, naming the
 // text). A reading must be a number as ReadTypedNumber reads it; it is kept in the form entry
 // gives it, three decimals, or as many decimals as the cell it replaces has when that is more (a
-// book read from a file). A name is text: any name that is not blank and that code page 932 can
-// hold, as typed; a station's number typed as a number is kept in the form entry gives it.
+// book read from a file). A name is text: any name that is not blank and has no control
+// character, as typed (whether a file can hold it is for the file's writer to say); a station's
+// number typed as a number is kept in the form entry gives it.
 struct CorrectedText {
     bool ok = false;
     QString text;

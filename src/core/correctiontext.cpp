@@ -4,7 +4,6 @@
 #include "core/checks.h"
 #include "core/conversions.h"
 #include "core/corrections.h"
-#include "core/cp932.h"
 #include "core/fieldbook.h"
 #include "core/typednumber.h"
 
@@ -32,13 +31,6 @@ CorrectedText CorrectedName(RowKind kind, const QString& typed) {
             r.refusal = QStringLiteral("名前に制御文字（改行やタブ）は使えません。");
             return r;
         }
-    }
-    const Cp932Encoded encoded = EncodeCp932(typed);
-    if (!encoded.ok && !encoded.converterFailed) {
-        r.refusal =
-            QStringLiteral("「%1」の %2 はレベルデータベースファイルに保存できない文字です。")
-                .arg(typed, DescribeCharacter(encoded.badCodePoint));
-        return r;
     }
     r.ok = true;
     r.text = typed;

@@ -10,6 +10,7 @@
 #include "core/celltable.h"
 #include "core/checks.h"
 #include "core/corrections.h"
+#include "core/cp932.h"
 #include "core/export.h"
 #include "core/fieldbook.h"
 #include "screens/checkwindow.h"
@@ -220,6 +221,16 @@ void RemoveSelectedStation(QWidget& screen, Grid& grid, Program& program) {
         program.MsgBox(outcome.message, &screen);
 }
 
+// Why a name cannot go into a level database file (a character code page 932 does not have),
+// or nothing: said in the dialog, before the book holds a name SAVE would refuse.
+QString NotStorableName(const QString& name) {
+    const Cp932Encoded encoded = EncodeCp932(name);
+    if (encoded.ok || encoded.converterFailed)
+        return {};
+    return QStringLiteral("「%1」の %2 はレベルデータベースファイルに保存できない文字です。")
+        .arg(name, DescribeCharacter(encoded.badCodePoint));
+}
+
 void InsertStationAfterSelected(QWidget& screen, Grid& grid, Program& program) {
     const qsizetype row = SelectedRow(screen, grid, program);
     if (row < 0)
@@ -231,6 +242,8 @@ void InsertStationAfterSelected(QWidget& screen, Grid& grid, Program& program) {
             CorrectedCellText(RowKind::Station, NameColumn, texts.value(0), {});
         if (!no.ok)
             return QStringLiteral("No.: ") + no.refusal;
+        if (const QString why = NotStorableName(no.text); !why.isEmpty())
+            return QStringLiteral("No.: ") + why;
         const CorrectedText fs = CorrectedCellText(RowKind::Station, FsColumn, texts.value(1), {});
         return fs.ok ? QString() : QStringLiteral("FS: ") + fs.refusal;
     };
@@ -329,6 +342,9 @@ void CorrectSelectedCell(QWidget& screen, Grid& grid, Program& program) {
             CorrectedCellText(kind, column, texts.value(0), book.Cell(row, column));
         if (!text.ok)
             return text.refusal;
+        if (column == NameColumn)
+            if (const QString why = NotStorableName(text.text); !why.isEmpty())
+                return why;
         if (text.text != book.Cell(row, column))
             return QString();
         QString same = QStringLiteral("記録された値と同じです。");

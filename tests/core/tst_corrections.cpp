@@ -203,8 +203,6 @@ void TestCorrections::correct_data() {
         << 1 << 99.9 << QString();
     QTest::newRow("a blank name is refused")
         << QList<Step>{{2, NameColumn, "  "}} << kLine << 0 << 99.9 << QString("名前を入力");
-    QTest::newRow("a name code page 932 cannot hold is refused, naming the character")
-        << QList<Step>{{2, NameColumn, u"杭😀"_qs}} << kLine << 0 << 99.9 << QString("U+1F600");
     QTest::newRow("a line end in a name is refused")
         << QList<Step>{{2, NameColumn, "TP\n1"}} << kLine << 0 << 99.9 << QString("制御文字");
     QTest::newRow("a number with text after it is refused")
