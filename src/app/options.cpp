@@ -50,12 +50,13 @@ bool VerbOptions::Parse(const QStringList& arguments) {
 std::optional<OptionValue> VerbOptions::Number(const QString& name, OptionNumber kind) {
     const QString typed = parser_.value(name);
     const QString option = QStringLiteral("--") + name;
-    const TypedNumber number = ReadTypedNumber(typed);
-    if (number.status == TypedNumber::Status::TooLong) {
+    Decimal value;
+    const TypedNumber read = ReadTypedNumber(typed, &value);
+    if (read == TypedNumber::TooManyDigits) {
         error_ = QStringLiteral("%1 の値「%2」は桁が多すぎます").arg(option, typed);
         return std::nullopt;
     }
-    if (!number.Ok()) {
+    if (read != TypedNumber::Ok) {
         error_ = QStringLiteral("%1 の値「%2」は数値ではありません").arg(option, typed);
         return std::nullopt;
     }
@@ -64,14 +65,14 @@ std::optional<OptionValue> VerbOptions::Number(const QString& name, OptionNumber
         case OptionNumber::Any:
             break;
         case OptionNumber::AboveZero:
-            if (number.value.Sign() <= 0) {
+            if (value.Sign() <= 0) {
                 error_ = QStringLiteral("%1 の値「%2」は 0 より大きい数値にしてください")
                              .arg(option, typed);
                 return std::nullopt;
             }
             break;
         case OptionNumber::WholeFromOne: {
-            if (number.value.Sign() <= 0 || !number.value.ToScaled(0, &whole)) {
+            if (value.Sign() <= 0 || !value.ToScaled(0, &whole)) {
                 error_ =
                     QStringLiteral("%1 の値「%2」は 1 以上の整数にしてください").arg(option, typed);
                 return std::nullopt;
@@ -79,7 +80,7 @@ std::optional<OptionValue> VerbOptions::Number(const QString& name, OptionNumber
             break;
         }
     }
-    return OptionValue{number.text, number.value, whole};
+    return OptionValue{AsciiForms(typed).trimmed(), value, whole};
 }
 
 }  // namespace kovanta

@@ -22,21 +22,39 @@ struct Correction {
         Changed,   // a cell was corrected
         Removed,   // a station was taken out
         Inserted,  // a station was put in
+        // A height worked out again from the readings (高さを計算し直す): one entry for each IH or
+        // GH cell that changed, so that a figure that did not agree stays in the record.
+        Recomputed,
     };
     Kind kind = Kind::Changed;
-    qsizetype row = 0;       // the row as the book counted when the change was made (benchmark 1)
-    int column = 0;          // Changed: the column corrected
-    QString name;            // the row's name or number when the change was made
-    QString before;          // Changed: the cell as it was; Removed: the station's FS and GH
-    QString after;           // Changed: the cell as corrected; Inserted: the station's FS and GH
-    QDateTime when;          // local time of the change
-    qsizetype liveRow = -1;  // Changed: where the cell is now; -1 once its row has gone
+    qsizetype row = 0;  // the row as the book counted when the change was made (benchmark 1)
+    int column = 0;     // Changed: the column corrected
+    QString name;       // the row's name or number when the change was made
+    QString before;     // Changed: the cell as it was; Removed: the station's FS and GH
+    QString after;      // Changed: the cell as corrected; Inserted: the station's FS and GH
+    QDateTime when;     // local time of the change
+    // Changed, Recomputed: where the cell is now; Inserted: where the station is now; -1 once
+    // its row has gone.
+    qsizetype liveRow = -1;
+    // The row was taken back by UNDO (取り消し): the reading recorded later under the same row
+    // number is another one.
+    bool takenBack = false;
 };
+
+// UNDO took back the last row, row: its corrections stay in the list, marked as taken back.
+inline void MarkRowTakenBack(std::vector<Correction>& list, qsizetype row) {
+    for (Correction& c : list) {
+        if (c.liveRow == row) {
+            c.liveRow = -1;
+            c.takenBack = true;
+        }
+    }
+}
 
 // One change as the journal keeps it and as it is applied: enough to make it again exactly.
 struct CorrectionStep {
     Correction::Kind kind = Correction::Kind::Changed;
-    qsizetype row = 0;  // Inserted: the row the new station becomes
+    qsizetype row = 0;  // Inserted: the row the new station becomes; Recomputed: the first row
     int column = 0;     // Changed
     QString text;       // Changed: the new cell text; Inserted: the station's number
     QString fs;         // Inserted: the station's FS
@@ -47,16 +65,13 @@ struct CorrectionStep {
 // point's FS and BS, a station's FS, and every row's name or number. IH and computed GH follow.
 bool IsCorrectable(RowKind kind, int column);
 
-// A number as typed into a correction: the whole text must be the number, full-width digits,
-// point and signs read as their ASCII forms, blanks around it allowed. Nothing else ("1,2",
-// "abc", "") is a number.
-bool ReadTypedNumber(const QString& typed, Decimal* out);
-
 // The cell text a correction records, or the reason it is refused (in Japanese, naming the
-// text). A reading is kept to the book's resolution (bookDecimals; three for a book typed at the
-// screens) as entry keeps it, and written with three decimals, or with as many as the cell it
-// replaces has when that is more (a book read from a file), or the more it keeps; a station's
-// number in the form entry gives it; a name as typed.
+// text). A reading must be a number as ReadTypedNumber reads it; it is kept to the book's
+// resolution (bookDecimals; three for a book typed at the screens) as entry keeps it, and written
+// with three decimals, or with as many as the cell it replaces has when that is more (a book read
+// from a file). A name is text: any name that is not blank and has no control character, as
+// typed (whether a file can hold it is for the file's writer to say); a station's number typed as
+// a number is kept in the form entry gives it.
 struct CorrectedText {
     bool ok = false;
     QString text;

@@ -68,7 +68,44 @@ bool MakeCorrectionStep(Store& store, std::vector<Correction>& list, const Corre
             c.name = step.text;
             c.after =
                 StationValuesText(store.Cell(step.row, FsColumn), store.Cell(step.row, GhColumn));
+            c.liveRow = step.row;
             break;
+        }
+        case Correction::Kind::Recomputed: {
+            if (step.row < 1 || step.row >= rows || store.Kind(step.row) == RowKind::Header)
+                return false;
+            // A station's GH follows from its set-up alone; a set-up's heights carry on to the
+            // end of the line.
+            const bool station = store.Kind(step.row) == RowKind::Station;
+            const qsizetype stop = station ? step.row + 1 : rows;
+            std::vector<QString> was;
+            was.reserve(static_cast<size_t>(2 * (stop - step.row)));
+            for (qsizetype r = step.row; r < stop; ++r) {
+                was.push_back(store.Cell(r, IhColumn).toString());
+                was.push_back(store.Cell(r, GhColumn).toString());
+            }
+            *lastChanged = store.WorkOutFrom(step.row);
+            c.kind = Correction::Kind::Recomputed;
+            const size_t first = list.size();
+            for (qsizetype r = step.row; r < stop; ++r) {
+                for (int col : {IhColumn, GhColumn}) {
+                    const QString& before =
+                        was[static_cast<size_t>(2 * (r - step.row) + (col == GhColumn))];
+                    if (store.Cell(r, col) == before)
+                        continue;
+                    c.row = c.liveRow = r;
+                    c.column = col;
+                    c.name = store.Cell(r, NameColumn).toString();
+                    c.before = before;
+                    c.after = store.Cell(r, col).toString();
+                    list.push_back(c);
+                }
+            }
+            // Nothing to put right: the rows already agree with their readings.
+            if (list.size() == first)
+                return false;
+            *setUpChanged = !station;
+            return true;
         }
     }
     list.push_back(std::move(c));

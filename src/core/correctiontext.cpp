@@ -5,21 +5,35 @@
 #include "core/conversions.h"
 #include "core/corrections.h"
 #include "core/fieldbook.h"
+#include "core/typednumber.h"
 
 namespace kovanta {
 
-bool ReadTypedNumber(const QString& typed, Decimal* out) {
-    // A Japanese keyboard types full-width forms as readily as ASCII ones.
-    QString text = typed;
-    for (QChar& c : text) {
-        const char16_t u = c.unicode();
-        if (u >= 0xFF01 && u <= 0xFF5E)
-            c = QChar(char16_t(u - 0xFF01 + 0x21));
-        else if (u == 0x2212)  // minus sign
-            c = QChar(u'-');
+namespace {
+
+// A name or a station's number as typed.
+CorrectedText CorrectedName(RowKind kind, const QString& typed) {
+    CorrectedText r;
+    if (typed.trimmed().isEmpty()) {
+        r.refusal = QStringLiteral("名前を入力してください。");
+        return r;
     }
-    return Decimal::Parse(text, out) == Decimal::ParseStatus::Ok;
+    for (QChar c : typed) {
+        // A line end or a tab in a name is invisible in the grid and breaks the saved file.
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+            r.refusal = QStringLiteral("名前に制御文字（改行やタブ）は使えません。");
+            return r;
+        }
+    }
+    r.ok = true;
+    r.text = typed;
+    Decimal number;
+    if (kind == RowKind::Station && ReadTypedNumber(typed, &number) == TypedNumber::Ok)
+        r.text = GeneralNumberText(number.ToDouble());
+    return r;
 }
+
+}  // namespace
 
 CorrectedText CorrectedCellText(RowKind kind, int column, const QString& typed,
                                 QStringView recorded, int bookDecimals) {
@@ -31,21 +45,12 @@ CorrectedText CorrectedCellText(RowKind kind, int column, const QString& typed,
                         : QStringLiteral("この欄は訂正できません。");
         return r;
     }
-    if (column == NameColumn && kind != RowKind::Station) {
-        r.ok = true;
-        r.text = typed;
-        return r;
-    }
+    if (column == NameColumn)
+        return CorrectedName(kind, typed);
     Decimal value;
-    if (!ReadTypedNumber(typed, &value)) {
-        r.refusal =
-            QStringLiteral("「%1」は数値ではありません。数値だけを入力してください。").arg(typed);
-        return r;
-    }
-    if (column == NameColumn) {
-        // A station's number, as the station screen records it.
-        r.ok = true;
-        r.text = GeneralNumberText(value.ToDouble());
+    const TypedNumber read = ReadTypedNumber(typed, &value);
+    if (read != TypedNumber::Ok) {
+        r.refusal = TypedNumberProblem(read, typed);
         return r;
     }
     // Kept to the book's resolution, as entry keeps a reading, and written with the decimals of
@@ -84,7 +89,15 @@ CorrectionFields FieldsOf(const Correction& c) {
             f.before = QStringLiteral("（なし）");
             f.after = c.after;
             break;
+        case Correction::Kind::Recomputed:
+            f.what = ColumnLabel(c.column) + QStringLiteral("（計算し直し）");
+            f.before = c.before.isEmpty() ? QStringLiteral("（空欄）") : c.before;
+            f.after = c.after.isEmpty() ? QStringLiteral("（空欄）") : c.after;
+            break;
     }
+    // The row was taken back by UNDO: a later reading under its number is another one.
+    if (c.takenBack)
+        f.what += QStringLiteral("（行を取り消し）");
     return f;
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/conversions.h"
 #include "core/correctionstep.h"
+#include "core/levelling.h"
 
 namespace kovanta {
 
@@ -132,10 +133,8 @@ void FieldBook::RemoveLastRow(const Decimal& ih, qint16 nextStationNo) {
     cells_.RemoveRow(last);
     kinds_.pop_back();
     ResolutionMayDrop();
-    // A corrected cell taken back with its row stays in the list, unmarked.
-    for (Correction& c : corrections_)
-        if (c.liveRow == last)
-            c.liveRow = -1;
+    // A corrected cell taken back with its row stays in the list, said to be taken back.
+    MarkRowTakenBack(corrections_, last);
     const bool stateChanged = !SameState(ih, nextStationNo);
     SetState(ih, nextStationNo);
     Notify(FieldBookChange::LastRowRemoved);
@@ -317,15 +316,21 @@ void FieldBook::Apply(const CorrectionStep& step) {
                 return;
             Q_EMIT AboutToInsertRow(step.row);
             break;
+        case Correction::Kind::Recomputed:
+            break;
     }
     qsizetype last = step.row;
     bool setUp = false;
     const Decimal before = currentIH_;
+    const qint16 stationBefore = nextStationNo_;
     if (!Make(step, &last, &setUp))
         return;
     if (setUp)
         FollowLastSetUp();
-    Announce(step.row, last, !SameState(before, nextStationNo_));
+    if (step.kind == Correction::Kind::Inserted && step.row == RowCount() - 1)
+        nextStationNo_ =
+            NextStationNumberAfterName(Cell(step.row, NameColumn)).value_or(nextStationNo_);
+    Announce(step.row, last, !SameState(before, stationBefore));
 }
 
 void FieldBook::Announce(qsizetype first, qsizetype last, bool stateChanged) {
@@ -340,6 +345,9 @@ void FieldBook::Announce(qsizetype first, qsizetype last, bool stateChanged) {
             break;
         case Correction::Kind::Inserted:
             Q_EMIT RowInserted(first);
+            break;
+        case Correction::Kind::Recomputed:
+            Q_EMIT CellsChanged(first, last);
             break;
     }
     if (stateChanged)
@@ -436,6 +444,23 @@ CorrectionOutcome FieldBook::InsertStation(qsizetype after, const QString& numbe
     return outcome;
 }
 
+CorrectionOutcome FieldBook::Recompute(qsizetype row, const QDateTime& when) {
+    CorrectionOutcome outcome;
+    if (row < 1 || row >= RowCount()) {
+        outcome.message = QStringLiteral("計算し直す行がありません。");
+        return outcome;
+    }
+    CorrectionStep step;
+    step.kind = Correction::Kind::Recomputed;
+    step.row = row;
+    step.when = when;
+    const size_t listed = corrections_.size();
+    Apply(step);
+    outcome.status = corrections_.size() == listed ? CorrectionOutcome::Status::Unchanged
+                                                   : CorrectionOutcome::Status::Done;
+    return outcome;
+}
+
 void FieldBook::RestoreCorrections(std::vector<Correction> corrections) {
     corrections_ = std::move(corrections);
     Q_EMIT CorrectionsChanged();
@@ -443,10 +468,19 @@ void FieldBook::RestoreCorrections(std::vector<Correction> corrections) {
         Q_EMIT CellsChanged(1, RowCount() - 1);
 }
 
+namespace {
+
+// A change of one cell, which the grid marks on that cell.
+bool MarksCell(const Correction& c) {
+    return c.kind == Correction::Kind::Changed || c.kind == Correction::Kind::Recomputed;
+}
+
+}  // namespace
+
 std::vector<const Correction*> FieldBook::CorrectionsOf(qsizetype row, int column) const {
     std::vector<const Correction*> found;
     for (const Correction& c : corrections_)
-        if (c.liveRow == row && c.column == column && c.kind == Correction::Kind::Changed)
+        if (c.liveRow == row && c.column == column && MarksCell(c))
             found.push_back(&c);
     return found;
 }
@@ -455,7 +489,7 @@ bool FieldBook::IsCorrected(qsizetype row, int column) const {
     if (corrections_.empty())
         return false;
     for (const Correction& c : corrections_)
-        if (c.liveRow == row && c.column == column && c.kind == Correction::Kind::Changed)
+        if (c.liveRow == row && c.column == column && MarksCell(c))
             return true;
     return false;
 }

@@ -142,9 +142,16 @@ class FieldBook : public QObject {
     CorrectionOutcome RemoveStation(qsizetype row,
                                     const QDateTime& when = QDateTime::currentDateTime());
     // Puts a station in after row (a reading of the set-up that row belongs to); its GH follows
-    // from that set-up's IH. number and fs are read as a correction reads them.
+    // from that set-up's IH. number and fs are read as a correction reads them. A station put in
+    // at the end of the book moves the proposal on past its number, as one recorded there would.
     CorrectionOutcome InsertStation(qsizetype after, const QString& number, const QString& fs,
                                     const QDateTime& when = QDateTime::currentDateTime());
+    // Works out row's heights again from the readings, and every later height where row is a
+    // set-up (高さを計算し直す: a row that does not agree with its readings put right). Every IH
+    // and GH cell that changes is kept in Corrections() with its value before; Unchanged when
+    // none would.
+    CorrectionOutcome Recompute(qsizetype row,
+                                const QDateTime& when = QDateTime::currentDateTime());
     // Makes a change as it was made before (from the recovery journal).
     void Apply(const CorrectionStep& step);
     const std::vector<Correction>& Corrections() const { return corrections_; }

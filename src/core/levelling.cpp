@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/conversions.h"
+#include "core/typednumber.h"
 
 namespace kovanta {
 
@@ -170,6 +171,24 @@ qint16 NextStationNumberAfter(const QString& noText) {
     // kept where 16 bits can hold it.
     const double whole = RoundHalfToEven(ParseLeadingNumber(noText));
     return static_cast<qint16>(std::clamp(whole, -32768.0, 32766.0) + 1.0);
+}
+
+std::optional<qint16> NextStationNumberAfterName(QStringView name) {
+    Decimal number;
+    if (ReadTypedNumber(name, &number) != TypedNumber::Ok)
+        return std::nullopt;
+    return NextStationNumberAfter(AsciiForms(name).trimmed());
+}
+
+qint16 NextStationNumberIn(const FieldBook& book) {
+    for (qsizetype row = book.RowCount() - 1; row >= 1; --row) {
+        if (book.Kind(row) != RowKind::Station)
+            continue;
+        if (const std::optional<qint16> next =
+                NextStationNumberAfterName(book.Cell(row, NameColumn)))
+            return *next;
+    }
+    return 0;
 }
 
 }  // namespace kovanta

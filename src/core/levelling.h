@@ -63,4 +63,11 @@ RecordedRow RecordedStation(const QString& noText, const FieldBook& book, const 
 // cannot be passed), "-40000" gives -32767. The result is always in range.
 qint16 NextStationNumberAfter(const QString& noText);
 
+// The same after a station named name, when the name is a number as ReadTypedNumber reads one
+// (full-width digits are digits: "５" gives 6); nothing for a name that is no number ("BM2").
+std::optional<qint16> NextStationNumberAfterName(QStringView name);
+// The station proposed when entry goes on with a book: after its last numbered station, 0 when
+// it has none.
+qint16 NextStationNumberIn(const FieldBook& book);
+
 }  // namespace kovanta

@@ -1,5 +1,5 @@
-// A number as a person types it where an exact value is asked for outside the entry screens: the
-// command-line options and the start height of an imported line.
+// The one reading of a number typed where the whole text must be the number (a correction, a
+// station put in): the form the program writes, so that what is typed is what is recorded.
 #pragma once
 
 #include <QString>
@@ -9,23 +9,28 @@
 
 namespace kovanta {
 
-struct TypedNumber {
-    enum class Status {
-        Ok,
-        NotNumber,  // anything but a sign, digits and a point with digits after it
-        TooLong,    // a number with more digits than exact arithmetic keeps
-    };
-    Status status = Status::NotNumber;
-    QString text;  // the number in ASCII ("12.5" for "１２．５"), when Ok
-    Decimal value;
+// A Japanese keyboard types full-width forms as readily as ASCII ones: full-width digits,
+// letters, point and signs, and the minus sign U+2212, as their ASCII forms. Nothing else changes.
+QString AsciiForms(QStringView text);
 
-    bool Ok() const { return status == Status::Ok; }
+// At most this many digits, leading zeros and zeros after the last decimal digit not counted:
+// what the entry screens and a spreadsheet hold exactly.
+inline constexpr int kTypedNumberDigits = 15;
+
+enum class TypedNumber {
+    Ok,
+    Empty,          // nothing, or blanks only
+    NotNumber,      // anything else than the form below
+    TooManyDigits,  // a number with more than kTypedNumberDigits digits
 };
 
-// An optional sign, digits, and optionally a point followed by digits; blanks around it are
-// allowed. The input method's full-width digits, point and signs (and the minus sign U+2212) are
-// read as their ASCII forms, so "１２．５" is 12.5. No exponent, no point without a digit on each
-// side, no thousands separator: "1e3", ".5", "5." and "1,5" are not numbers.
-TypedNumber ReadTypedNumber(QStringView typed);
+// The text, with its full-width forms read as ASCII and blanks around it left out, must be an
+// optional minus sign, digits, and optionally a point with digits on both sides ("101.5",
+// "-0.25", "１．２"). A plus sign, an exponent ("1e3"), a point without a digit on one side
+// (".5", "12.") or any other character make it no number.
+TypedNumber ReadTypedNumber(QStringView typed, Decimal* out);
+
+// Why a typed text is refused, for the user, naming the text; empty for Ok.
+QString TypedNumberProblem(TypedNumber status, const QString& typed);
 
 }  // namespace kovanta

@@ -211,6 +211,8 @@ QChar StepLetter(Correction::Kind kind) {
             return u'D';
         case Correction::Kind::Inserted:
             return u'I';
+        case Correction::Kind::Recomputed:
+            return u'R';
     }
     return u'C';
 }
@@ -305,9 +307,7 @@ bool Apply(const QStringList& f, JournalContents& c, bool started) {
                 !ParseState(f[2], f[3], &ih, &station))
                 return false;
             c.rows.pop_back();
-            for (Correction& k : c.corrections)
-                if (k.liveRow == static_cast<qsizetype>(c.rows.size()))
-                    k.liveRow = -1;
+            MarkRowTakenBack(c.corrections, static_cast<qsizetype>(c.rows.size()));
             c.currentIH = ih;
             c.nextStationNo = c.shownStationNo = station;
             return true;
@@ -352,6 +352,7 @@ bool Apply(const QStringList& f, JournalContents& c, bool started) {
             const char16_t op = f[1][0].unicode();
             step.kind = op == u'C'   ? Correction::Kind::Changed
                         : op == u'D' ? Correction::Kind::Removed
+                        : op == u'R' ? Correction::Kind::Recomputed
                                      : Correction::Kind::Inserted;
             bool rowOk = false;
             bool colOk = false;
@@ -363,8 +364,8 @@ bool Apply(const QStringList& f, JournalContents& c, bool started) {
             step.when = QDateTime::fromMSecsSinceEpoch(f[6].toLongLong(&whenOk));
             // Everything is read before the rows change: an entry not understood leaves the
             // contents as the entries before it made them.
-            if ((op != u'C' && op != u'D' && op != u'I') || !rowOk || !colOk || !whenOk ||
-                step.column < 0 || step.column >= kFieldBookColumns ||
+            if ((op != u'C' && op != u'D' && op != u'I' && op != u'R') || !rowOk || !colOk ||
+                !whenOk || step.column < 0 || step.column >= kFieldBookColumns ||
                 !ParseState(f[7], f[8], &ih, &station))
                 return false;
             RowsStore store{c.rows};
@@ -373,6 +374,9 @@ bool Apply(const QStringList& f, JournalContents& c, bool started) {
             if (!MakeCorrectionStep(store, c.corrections, step, &last, &setUp))
                 return false;
             c.currentIH = ih;
+            // A station put in at the end moved the proposal, and the station screen with it.
+            if (step.kind == Correction::Kind::Inserted && station != c.nextStationNo)
+                c.shownStationNo = station;
             c.nextStationNo = station;
             return true;
         }

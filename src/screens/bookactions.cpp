@@ -2,12 +2,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QScreen>
 
 #include "core/celltable.h"
 #include "core/checks.h"
+#include "core/corrections.h"
 #include "core/fieldbook.h"
+#include "formats/cp932.h"
 #include "formats/export.h"
 #include "screens/checkwindow.h"
 #include "screens/comparewindow.h"
@@ -130,17 +134,25 @@ QString ExportProposal(const QString& jobName, const QString& extension) {
 void ExportBook(QWidget& screen, Program& program, const FieldBook& book, ExportFormat format) {
     const bool csv = format == ExportFormat::Csv;
     const QString jobName = program.JobNameOf(book);
+    // The viewer's book has a file of its own, which an export never replaces; a line of a GSI
+    // file is proposed by its file's name and its number, beside it.
+    const bool opened = &book == &program.ViewerBook();
+    const Program::Source& viewed = program.ViewerSource;
+    const QString source = opened ? viewed.path : QString();
+    const QString proposal = opened && viewed.kind == Program::Source::Kind::GsiLine
+                                 ? QFileInfo(viewed.path)
+                                       .dir()
+                                       .filePath(QStringLiteral("%1-路線%2")
+                                                     .arg(QFileInfo(viewed.path).completeBaseName(),
+                                                          QString::number(viewed.line)))
+                                 : jobName;
     const std::optional<QString> path = program.Dialogs().SaveFileName(
         &screen,
         csv ? QStringLiteral("CSV ファイル (*.csv)") : QStringLiteral("Excel ブック (*.xlsx)"),
-        ExportProposal(jobName, csv ? QStringLiteral("csv") : QStringLiteral("xlsx")));
+        ExportProposal(proposal, csv ? QStringLiteral("csv") : QStringLiteral("xlsx")));
     if (!path)
         return;
 
-    // The viewer's book has a file of its own, and its job name is that file's path; an export
-    // never replaces it.
-    const bool opened = &book == &program.ViewerBook();
-    const QString source = opened ? jobName : QString();
     const XlsxDocument document{
         .jobName = jobName, .sourcePath = source, .corrections = book.Corrections()};
     // The worker writes from a copy: nothing it reads can change under it.
@@ -209,18 +221,39 @@ void RemoveSelectedStation(QWidget& screen, Grid& grid, Program& program) {
         program.MsgBox(outcome.message, &screen);
 }
 
+// Why a name cannot go into a level database file (a character code page 932 does not have),
+// or nothing: said in the dialog, before the book holds a name SAVE would refuse.
+QString NotStorableName(const QString& name) {
+    const Cp932Encoded encoded = EncodeCp932(name);
+    if (encoded.ok || encoded.converterFailed)
+        return {};
+    return QStringLiteral("「%1」の %2 はレベルデータベースファイルに保存できない文字です。")
+        .arg(name, DescribeCharacter(encoded.badCodePoint));
+}
+
 void InsertStationAfterSelected(QWidget& screen, Grid& grid, Program& program) {
     const qsizetype row = SelectedRow(screen, grid, program);
     if (row < 0)
         return;
     FieldBook& book = program.Book();
+    // Each box as the correction of that cell reads it; the form stays open on a refusal.
+    const auto check = [](const QStringList& texts) {
+        const CorrectedText no =
+            CorrectedCellText(RowKind::Station, NameColumn, texts.value(0), {});
+        if (!no.ok)
+            return QStringLiteral("No.: ") + no.refusal;
+        if (const QString why = NotStorableName(no.text); !why.isEmpty())
+            return QStringLiteral("No.: ") + why;
+        const CorrectedText fs = CorrectedCellText(RowKind::Station, FsColumn, texts.value(1), {});
+        return fs.ok ? QString() : QStringLiteral("FS: ") + fs.refusal;
+    };
     const std::optional<QStringList> typed = program.Dialogs().AskTexts(
         &screen, QStringLiteral("中間点を挿入"),
         QStringLiteral(
             "行 %1（%2 %3）の後に中間点を挿入します。\nGH はその器械点の IH から計算します。")
             .arg(row)
             .arg(KindText(book.Kind(row)), book.Text(row, NameColumn)),
-        {QStringLiteral("No."), QStringLiteral("FS")}, {QString(), QString()});
+        {QStringLiteral("No."), QStringLiteral("FS")}, {QString(), QString()}, check);
     if (!typed)
         return;
     const CorrectionOutcome outcome = book.InsertStation(row, typed->value(0), typed->value(1));
@@ -228,6 +261,54 @@ void InsertStationAfterSelected(QWidget& screen, Grid& grid, Program& program) {
         grid.setCurrentIndex(grid.model()->index(static_cast<int>(row + 1), FsColumn));
     else
         program.MsgBox(outcome.message, &screen);
+}
+
+// The checks' findings on row, as the 検算 lists them; none when the row agrees.
+QStringList ProblemsOfRow(const FieldBook& book, qsizetype row) {
+    QStringList found;
+    for (const RowProblem& problem : CheckFieldBook(book).problems)
+        if (problem.row == row)
+            found << ProblemText(problem);
+    return found;
+}
+
+QString RowTitle(const FieldBook& book, qsizetype row) {
+    const QString name = book.Text(row, NameColumn);
+    return QStringLiteral("行 %1（%2 %3）")
+        .arg(row)
+        .arg(KindText(book.Kind(row)), name.isEmpty() ? QStringLiteral("名前なし") : name);
+}
+
+// 高さを計算し直す on a row that does not agree with its readings: retyping a reading as it
+// stands changes nothing, so this is how such a row is put right.
+void RecomputeSelectedRow(QWidget& screen, Grid& grid, Program& program) {
+    const qsizetype row = SelectedRow(screen, grid, program);
+    if (row < 0)
+        return;
+    FieldBook& book = program.Book();
+    const QStringList wrong = ProblemsOfRow(book, row);
+    if (wrong.isEmpty()) {
+        program.MsgBox(RowTitle(book, row) +
+                           QStringLiteral("の高さは読み取り値と合っています。計算し直すものはあり"
+                                          "ません。"),
+                       &screen);
+        return;
+    }
+    const bool setUp = book.Kind(row) != RowKind::Station;
+    const QString question =
+        QStringLiteral(
+            "%1の高さを読み取り値から計算し直します。\n%2\n\n%3変わった値はすべて、"
+            "元の値とともに訂正の一覧に残ります。計算し直しますか？")
+            .arg(RowTitle(book, row), wrong.join(u'\n'),
+                 setUp ? QStringLiteral("この行より後の高さも計算し直します。") : QString());
+    if (!program.Dialogs().Question(&screen, question))
+        return;
+    const CorrectionOutcome outcome = book.Recompute(row);
+    if (outcome.status == CorrectionOutcome::Status::Refused)
+        program.MsgBox(outcome.message, &screen);
+    else if (!outcome.Done())
+        program.MsgBox(QStringLiteral("読み取り値から計算し直しても変わる値はありません。"),
+                       &screen);
 }
 
 }  // namespace
@@ -254,13 +335,32 @@ void CorrectSelectedCell(QWidget& screen, Grid& grid, Program& program) {
         return;
     }
     const QString recorded = book.Text(row, column);
+    // Read as the book reads it, so that the dialog stays open on whatever the book would refuse,
+    // and says so when the value would not change.
+    const auto check = [&book, row, column, kind](const QStringList& texts) {
+        const CorrectedText text =
+            CorrectedCellText(kind, column, texts.value(0), book.Cell(row, column));
+        if (!text.ok)
+            return text.refusal;
+        if (column == NameColumn)
+            if (const QString why = NotStorableName(text.text); !why.isEmpty())
+                return why;
+        if (text.text != book.Cell(row, column))
+            return QString();
+        QString same = QStringLiteral("記録された値と同じです。");
+        if (column != NameColumn && !ProblemsOfRow(book, row).isEmpty())
+            same += QStringLiteral(
+                "\nこの行の高さは読み取り値と合っていません。読み取り値から計算し直すには、"
+                "表の右クリックメニューの「高さを計算し直す」を使ってください。");
+        return same;
+    };
     const std::optional<QStringList> typed = program.Dialogs().AskTexts(
         &screen, QStringLiteral("訂正"),
         QStringLiteral("行 %1（%2 %3）の %4\n記録された値: %5\n\n元の値は訂正の一覧に残ります。")
             .arg(row)
             .arg(KindText(kind), book.Text(row, NameColumn), ColumnLabel(column),
                  recorded.isEmpty() ? QStringLiteral("（空欄）") : recorded),
-        {QStringLiteral("新しい値")}, {recorded});
+        {QStringLiteral("新しい値")}, {recorded}, check);
     if (!typed)
         return;
     const CorrectionOutcome outcome = book.Correct(row, column, typed->value(0));
@@ -287,6 +387,10 @@ void AddCorrectionActions(QWidget& screen, Grid& grid, Program& program) {
     QObject::connect(insert, &QAction::triggered, &screen, [&screen, &grid, &program] {
         InsertStationAfterSelected(screen, grid, program);
     });
+    QAction* recompute =
+        AddAction(grid, QStringLiteral("高さを計算し直す"), "RecomputeAction", QKeySequence());
+    QObject::connect(recompute, &QAction::triggered, &screen,
+                     [&screen, &grid, &program] { RecomputeSelectedRow(screen, grid, program); });
 }
 
 void AddContinueAction(QWidget& screen, Grid& grid, Program& program) {

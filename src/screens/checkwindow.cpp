@@ -417,6 +417,7 @@ void CheckWindow::CopyReport() {
 }
 
 void CheckWindow::PrintReport() {
+    const CloseHold hold(*this);
     const QString name = PdfFileNameFor(JobName()).chopped(4) + QStringLiteral("-検算");
     PreparePdfOutput(dialog_->Printer(), name);
     if (!dialog_->ShowPrinter())

@@ -207,6 +207,7 @@ QString CompareWindow::ThisTitle() const {
 }
 
 bool CompareWindow::ChooseOtherRun() {
+    const CloseHold hold(*this);
     QWidget* parent = isVisible() ? this : parentWidget();
     const std::optional<QString> path = program_.Dialogs().OpenFileName(
         parent, QStringLiteral("Level Database(*.ldb)"),
@@ -215,6 +216,7 @@ bool CompareWindow::ChooseOtherRun() {
 }
 
 bool CompareWindow::LoadOtherRun(const QString& path) {
+    const CloseHold hold(*this);
     QWidget* parent = isVisible() ? this : parentWidget();
     LdbOpenResult opened = program_.RunLongWork(
         parent, QStringLiteral("読み込んでいます…"),
@@ -332,6 +334,7 @@ void CompareWindow::CopyReport() {
 }
 
 void CompareWindow::PrintReport() {
+    const CloseHold hold(*this);
     const QString name = PdfFileNameFor(program_.JobName).chopped(4) + QStringLiteral("-往復差");
     PreparePdfOutput(dialog_->Printer(), name);
     if (!dialog_->ShowPrinter())

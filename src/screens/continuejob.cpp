@@ -1,5 +1,6 @@
 #include "screens/continuejob.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "core/checks.h"
@@ -47,9 +48,14 @@ QString Refusal(const FieldBook& book) {
     return {};
 }
 
-// The file's name without its extension, as a job name typed at START would be.
-QString JobNameOf(const QString& path) {
-    QString name = QFileInfo(path).fileName();
+// The file's name without its extension, as a job name typed at START would be; a line of a
+// GSI file adds its number ("day1-路線2"), as it has no level database file yet.
+QString JobNameOf(const Program::Source& source) {
+    const QFileInfo file(source.path);
+    if (source.kind == Program::Source::Kind::GsiLine)
+        return QStringLiteral("%1-路線%2")
+            .arg(file.completeBaseName(), QString::number(source.line));
+    QString name = file.fileName();
     if (name.endsWith(QLatin1String(".ldb"), Qt::CaseInsensitive))
         name.chop(4);
     return name;
@@ -78,21 +84,23 @@ bool ContinueViewedJob(Program& p, QWidget* viewer) {
             return false;
     }
 
-    // The station after the last one recorded (0 when there is none).
-    qint16 nextStation = 0;
-    for (qsizetype row = opened.RowCount() - 1; row >= 1; --row) {
-        if (opened.Kind(row) == RowKind::Station) {
-            nextStation = NextStationNumberAfter(opened.Text(row, NameColumn));
-            break;
-        }
-    }
+    // The station after the last numbered one (0 when there is none).
+    const qint16 nextStation = NextStationNumberIn(opened);
     CellTable rows = opened.Cells();
 
     // As START does, then the file's rows in place of the new header, in one change.
-    const QString path = p.ViewerJobName;
+    const Program::Source source = p.ViewerSource;
     p.Book().Clear();
-    p.JobName = JobNameOf(path);
-    p.JobFile = path;
+    p.JobName = JobNameOf(source);
+    if (source.kind == Program::Source::Kind::LevelDatabase) {
+        // The book is its file until it changes.
+        p.JobFile = source.path;
+        p.JobSaved(rows);
+    } else {
+        // Never over the instrument's own file: a new one beside it.
+        p.JobFile = QFileInfo(source.path).dir().filePath(p.JobName + QStringLiteral(".ldb"));
+        p.JobNotSaved();
+    }
     if (JobRecovery* recovery = p.Recovery())
         recovery->BeginJob(p.JobName, viewer);
     p.Unload(ScreenId::Viewer);

@@ -9,6 +9,7 @@
 #include "screens/fieldbookscreen.h"
 #include "screens/program.h"
 #include "ui/commondialog.h"
+#include "ui/dialogs.h"
 #include "ui/grid.h"
 
 namespace kovanta {
@@ -65,11 +66,32 @@ void FinishScreen::Back() {
 }
 
 void FinishScreen::End() {
-    TheProgram().Unload(kId);
-    TheProgram().Show(ScreenId::ExitQuestion);
+    Program& p = TheProgram();
+    if (p.JobChangedSinceSaved()) {
+        // What was put right after the last SAVE would otherwise go without a word.
+        const QString question =
+            QStringLiteral("野帳は保存したあとに変わっています。\n保存してから終了しますか？");
+        switch (p.Dialogs().YesNoCancel(this, question)) {
+            case DialogInterface::Answer::Yes:
+                if (!Save())
+                    return;
+                break;
+            case DialogInterface::Answer::No:
+                break;
+            case DialogInterface::Answer::Cancel:
+                return;
+        }
+        // As YES on the END question: the job is closed.
+        p.Unload(kId);
+        p.Unload(ScreenId::FieldBook);
+        p.Show(ScreenId::Main);
+        return;
+    }
+    p.Unload(kId);
+    p.Show(ScreenId::ExitQuestion);
 }
 
-void FinishScreen::Save() {
+bool FinishScreen::Save() {
     Program& p = TheProgram();
     auto* dialog = fileDialog_;
     dialog->NameFilter = QStringLiteral("Level Database(*.ldb)");
@@ -77,10 +99,10 @@ void FinishScreen::Save() {
     dialog->FileName = p.JobFile.isEmpty() ? p.JobName : p.JobFile;
     if (!dialog->ShowSave()) {
         p.MsgBox(QStringLiteral("保存しないんですか？"), this);
-        return;
+        return false;
     }
     if (!p.Loaded<FieldBookScreen>())
-        return;
+        return false;
     // The worker writes from a copy: nothing it reads can change under it.
     const CellTable cells = p.Book().Cells();
     const QString path = dialog->FileName;
@@ -92,8 +114,13 @@ void FinishScreen::Save() {
         });
     // Anything short of a complete, verified file is said plainly, with whether an existing
     // file was left as it was.
-    if (!result.Ok() && !result.message.isEmpty())
-        p.MsgBox(result.message, this);
+    if (!result.Ok()) {
+        if (!result.message.isEmpty())
+            p.MsgBox(result.message, this);
+        return false;
+    }
+    p.JobSaved(cells);
+    return true;
 }
 
 }  // namespace kovanta

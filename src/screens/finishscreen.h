@@ -19,8 +19,11 @@ class FinishScreen : public Form {
     static constexpr const char* kFileDialog = "CommonDialog1";
     explicit FinishScreen(Program& program);
 
-    void Save();
+    // SAVE; true once the book is in the file.
+    bool Save();
     void Back();
+    // END: a job changed since it was saved asks first whether to save it (はい saves and ends,
+    // いいえ ends without, キャンセル stays); any other asks whether to end.
     void End();
 
   private:

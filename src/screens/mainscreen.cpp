@@ -96,6 +96,7 @@ void MainScreen::Start() {
     p.Book().Clear();
     p.JobName = name;
     p.JobFile.clear();
+    p.JobNotSaved();
     if (JobRecovery* recovery = p.Recovery())
         recovery->BeginJob(name, this);
     p.Unload(kId);

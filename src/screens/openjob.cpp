@@ -42,19 +42,23 @@ bool OpenGsiFile(Program& p, const QString& path, QWidget* parent) {
         if (!typed)
             return false;
         // Read as the command line's --start-gh reads it: full-width digits are digits.
-        const TypedNumber start = ReadTypedNumber(*typed);
-        if (!start.Ok()) {
-            p.MsgBox(QStringLiteral("開始点の標高が数値ではありません: %1").arg(*typed), parent);
+        Decimal start;
+        const TypedNumber read = ReadTypedNumber(*typed, &start);
+        if (read != TypedNumber::Ok) {
+            p.MsgBox(QStringLiteral("開始点の標高: %1").arg(TypedNumberProblem(read, *typed)),
+                     parent);
             continue;
         }
-        import = ImportGsiLine(file, number, start.value);
+        import = ImportGsiLine(file, number, start);
     }
     if (!import.ok) {
         p.MsgBox(QStringLiteral("%1\n%2").arg(path, import.problem.Message()), parent);
         return false;
     }
 
-    p.ViewerJobName = QStringLiteral("%1（路線 %2）").arg(path).arg(number);
+    // One arg for both: a path holding "%1" stays as it is.
+    p.ViewerJobName = QStringLiteral("%1（路線 %2）").arg(path, QString::number(number));
+    p.ViewerSource = {path, Program::Source::Kind::GsiLine, number};
     p.Unload(ScreenId::Viewer);
     p.ViewerBook().TakeRows(std::move(import.rows));
     auto* viewer = static_cast<ViewerScreen*>(p.Show(ScreenId::Viewer));
@@ -87,6 +91,7 @@ bool OpenJobFile(Program& p, const QString& path, QWidget* parent) {
     p.Unload(ScreenId::Viewer);
     // The name goes with the book it names, and only once there is a book to name.
     p.ViewerJobName = path;
+    p.ViewerSource = {path, Program::Source::Kind::LevelDatabase, 0};
     p.ViewerBook().TakeRows(std::move(result.cells));
     auto* viewer = static_cast<ViewerScreen*>(p.Show(ScreenId::Viewer));
     if (!viewer)

@@ -14,6 +14,7 @@
 #include "core/fieldbook.h"
 #include "formats/replacefile.h"
 #include "screens/program.h"
+#include "screens/windowparts.h"
 #include "ui/commondialog.h"
 #include "ui/dialogs.h"
 #include "ui/formsengine.h"
@@ -142,6 +143,7 @@ bool ProfileWindow::SaveTo(const QString& path, QString* why) const {
 }
 
 void ProfileWindow::Save() {
+    const CloseHold hold(*this);
     const QString base =
         PdfFileNameFor(JobNameOf(program_, book_)).chopped(4) + QStringLiteral("-縦断図");
     const std::optional<QString> chosen = program_.Dialogs().SaveFileName(
@@ -157,6 +159,7 @@ void ProfileWindow::Save() {
 }
 
 void ProfileWindow::Print() {
+    const CloseHold hold(*this);
     QPrinter& printer = dialog_->Printer();
     PreparePdfOutput(
         printer, PdfFileNameFor(JobNameOf(program_, book_)).chopped(4) + QStringLiteral("-縦断図"));

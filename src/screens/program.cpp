@@ -111,6 +111,23 @@ void Program::End() {
     Q_EMIT Ended();
 }
 
+bool Program::JobChangedSinceSaved() const {
+    if (!saved_)
+        return false;
+    const CellTable& now = book_.Cells();
+    if (now.Rows() != saved_->Rows())
+        return true;
+    for (qsizetype row = 0; row < now.Rows(); ++row)
+        for (int col = 0; col < now.Columns(); ++col)
+            if (now.Cell(row, col) != saved_->Cell(row, col))
+                return true;
+    return false;
+}
+
+void Program::JobSaved(const CellTable& cells) {
+    saved_ = cells;
+}
+
 bool Program::IsLoaded(ScreenId id) const {
     return !screens_[static_cast<size_t>(id)].isNull();
 }

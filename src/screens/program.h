@@ -8,6 +8,7 @@
 #include <QString>
 #include <array>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "core/fieldbook.h"
@@ -28,14 +29,35 @@ class Program : public QObject {
 
     // Shared state of a run. Each book keeps its own name: opening a file into the viewer
     // never renames the running job, and a failed open renames nothing.
-    QString JobName;        // the running job's name, as typed at START
-    QString ViewerJobName;  // the full path of the file the viewer shows
+    QString JobName;  // the running job's name, as typed at START
+    // The viewer's title: the full path of the file it shows, with the line for a line of a GSI
+    // file ("…/day1.gsi（路線 2）"). A name to show, never a file: see ViewerSource.
+    QString ViewerJobName;
+    // Where the viewer's book came from.
+    struct Source {
+        enum class Kind { LevelDatabase, GsiLine };
+        QString path;  // the file read, absolute
+        Kind kind = Kind::LevelDatabase;
+        int line = 0;  // GsiLine: the line's number in the file, from 1
+    };
+    Source ViewerSource;
     // The name that goes with book: ViewerJobName for the viewer's book, else JobName.
     const QString& JobNameOf(const FieldBook& book) const {
         return &book == &viewerBook_ ? ViewerJobName : JobName;
     }
-    // The file a continued job came from, which SAVE proposes; empty for a job typed from START.
+    // The file SAVE proposes: the one a continued job came from, or a new file beside the
+    // instrument's file for a line read from a GSI file; empty for a job typed from START, for
+    // which SAVE proposes its name.
     QString JobFile;
+
+    // Whether the running job's book is as it was last saved (or read from its file). A job
+    // never saved has no such state: END then asks only whether to end.
+    bool JobEverSaved() const { return saved_.has_value(); }
+    bool JobChangedSinceSaved() const;
+    // The book's cells as they now stand are in a file (saved, or read from it to go on with).
+    void JobSaved(const CellTable& cells);
+    // A new job, or one brought back without a file: nothing saved yet.
+    void JobNotSaved() { saved_.reset(); }
 
     // The field book of the running job, with the instrument height and the station number
     // entry goes on from. Its row count is the next row to record.
@@ -108,6 +130,7 @@ class Program : public QObject {
 
     FieldBook book_;
     FieldBook viewerBook_;
+    std::optional<CellTable> saved_;  // the running job's cells as last saved
     std::unique_ptr<DialogInterface> ownDialogs_;
     DialogInterface* dialogs_;
     std::array<QPointer<Form>, 11> screens_{};

@@ -175,6 +175,7 @@ void JobRecovery::Restore(LeftJournal&& left, QWidget* parent) {
     p.Book().Clear();
     p.JobName = c.jobName;
     p.JobFile.clear();
+    p.JobNotSaved();
     p.Unload(ScreenId::Main);
     auto* book = static_cast<FieldBookScreen*>(p.Show(ScreenId::FieldBook));
     for (size_t row = 1; row < c.rows.size(); ++row) p.Book().Append(c.rows[row]);

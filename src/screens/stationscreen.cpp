@@ -89,14 +89,24 @@ StationScreen::StationScreen(Program& program) : Form(program, kId, StationScree
     connect(toTurningButton_, &QPushButton::clicked, this, &StationScreen::SkipToTurningPoint);
     // A correction of the set-up moves the height the echo works from.
     connect(&program.Book(), &FieldBook::StateChanged, this, &StationScreen::FsChanged);
+    connect(&program.Book(), &FieldBook::RowInserted, this, &StationScreen::ProposalMoved);
 }
 
 void StationScreen::Load() {
     jobLabel_->setText(TheProgram().JobName);
-    noBox_->setText(QString::number(TheProgram().Book().NextStationNo()));
+    proposed_ = QString::number(TheProgram().Book().NextStationNo());
+    noBox_->setText(proposed_);
     // The echo stands for the FS box from the start, so a station recorded with its FS still "0"
     // gets the instrument height as its GH, not 0.
     FsChanged();
+}
+
+void StationScreen::ProposalMoved() {
+    const QString now = QString::number(TheProgram().Book().NextStationNo());
+    if (now == proposed_ || noBox_->text() != proposed_)
+        return;
+    proposed_ = now;
+    noBox_->setText(now);
 }
 
 void StationScreen::FsChanged() {

@@ -30,6 +30,10 @@ class StationScreen : public Form {
     void SkipToTurningPoint();  // TP
 
   private:
+    // The book's proposal moved (a station put in at the end): the No. box follows unless the
+    // user has typed another number.
+    void ProposalMoved();
+    QString proposed_;  // the number the No. box was given
     // Bound when the screen is built; a control the definition lacks stops the program.
     QLabel* const jobLabel_ = Control<QLabel>(kJobLabel);
     QLineEdit* const noBox_ = Control<QLineEdit>(kNoBox);

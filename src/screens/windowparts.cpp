@@ -1,5 +1,6 @@
 #include "screens/windowparts.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -34,6 +35,37 @@ QPushButton* Button(const char* name, const QString& caption, QWidget* parent) {
     button->setFont(GothicFont(12, true));
     button->setAutoDefault(false);
     return button;
+}
+
+class CloseHold::Filter final : public QObject {
+  public:
+    using QObject::QObject;
+    bool closeAsked = false;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Close)
+            return QObject::eventFilter(watched, event);
+        // Refused for now, made later.
+        event->ignore();
+        closeAsked = true;
+        return true;
+    }
+};
+
+CloseHold::CloseHold(QWidget& window) : window_(&window), filter_(new Filter(&window)) {
+    window.installEventFilter(filter_);
+}
+
+CloseHold::~CloseHold() {
+    if (!window_)
+        return;
+    const bool close = filter_->closeAsked;
+    window_->removeEventFilter(filter_);
+    delete filter_;
+    // Deleted once control is back in the event loop, after the work's caller has returned.
+    if (close)
+        window_->close();
 }
 
 }  // namespace kovanta

@@ -58,6 +58,28 @@ bool QtDialogs::Question(QWidget* parent, const QString& text) {
     return box.exec() == QMessageBox::Yes;
 }
 
+DialogInterface::Answer QtDialogs::YesNoCancel(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Kovanta"), text,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("はい(&Y)"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("いいえ(&N)"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("キャンセル"));
+    for (QAbstractButton* button : box.buttons())
+        if (auto* push = qobject_cast<QPushButton*>(button))
+            push->setAutoDefault(false);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.button(QMessageBox::Cancel)->setFocus();
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+        case QMessageBox::Yes:
+            return Answer::Yes;
+        case QMessageBox::No:
+            return Answer::No;
+        default:
+            return Answer::Cancel;
+    }
+}
+
 std::optional<QString> QtDialogs::OpenFileName(QWidget* parent, const QString& qtFilter,
                                                const QString& initialName) {
     QFileDialog dialog(parent);
@@ -125,7 +147,8 @@ std::optional<QString> QtDialogs::AskText(QWidget* parent, const QString& text) 
 
 std::optional<QStringList> QtDialogs::AskTexts(QWidget* parent, const QString& title,
                                                const QString& text, const QStringList& labels,
-                                               const QStringList& initial) {
+                                               const QStringList& initial,
+                                               const TextsCheck& check) {
     // A title and a close button only, at the size its texts need: a question to answer, not a
     // window to minimise or enlarge.
     QDialog dialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -147,20 +170,41 @@ std::optional<QStringList> QtDialogs::AskTexts(QWidget* parent, const QString& t
         form->addRow(labels[i], box);
         boxes << box;
     }
+    // Why the texts were refused, beside the boxes; hidden until then.
+    auto* refusal = new QLabel(&dialog);
+    refusal->setObjectName(QStringLiteral("TextsDialogRefusal"));
+    refusal->setWordWrap(true);
+    refusal->setStyleSheet(QStringLiteral("color: #c00000;"));
+    refusal->hide();
+    layout->addWidget(refusal);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     // The buttons agree with the Japanese text in every locale.
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
     layout->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    const auto typed = [&boxes] {
+        QStringList texts;
+        for (QLineEdit* box : boxes) texts << box->text();
+        return texts;
+    };
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        const QString why = check ? check(typed()) : QString();
+        if (why.isEmpty()) {
+            dialog.accept();
+            return;
+        }
+        // The texts stay as typed, to be put right.
+        refusal->setText(why);
+        refusal->show();
+        if (!boxes.isEmpty())
+            boxes.front()->setFocus();
+    });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     if (!boxes.isEmpty())
         boxes.front()->setFocus();
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    QStringList texts;
-    for (QLineEdit* box : boxes) texts << box->text();
-    return texts;
+    return typed();
 }
 
 }  // namespace kovanta

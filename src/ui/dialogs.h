@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -44,18 +45,33 @@ class DialogInterface {
         (void)parent, (void)text;
         return std::nullopt;
     }
+    // Looks at the texts of a small form when OK is pressed: empty to take them, else why not.
+    using TextsCheck = std::function<QString(const QStringList& texts)>;
     // A small modal form: text above, one box per label holding its initial text, OK and
-    // Cancel. The texts as typed, or nothing on Cancel. A stand-in that does not answer it
-    // cancels.
+    // Cancel. The texts as typed, or nothing on Cancel. When check (if any) refuses the texts,
+    // the form stays open with the reason beside the boxes and the texts as typed, for the user
+    // to put right or cancel. A stand-in that does not answer it cancels.
     virtual std::optional<QStringList> AskTexts(QWidget* parent, const QString& title,
                                                 const QString& text, const QStringList& labels,
-                                                const QStringList& initial) {
+                                                const QStringList& initial,
+                                                const TextsCheck& check) {
         Q_UNUSED(parent);
         Q_UNUSED(title);
         Q_UNUSED(text);
         Q_UNUSED(labels);
         Q_UNUSED(initial);
+        Q_UNUSED(check);
         return std::nullopt;
+    }
+
+    enum class Answer { Yes, No, Cancel };
+    // A box with はい, いいえ and キャンセル (a question whose NO also takes a step, such as "save
+    // before ending?"). Cancel is the default button, and closing the box any other way is
+    // Cancel: a stray key goes back rather than ahead. A stand-in that does not answer it cancels.
+    virtual Answer YesNoCancel(QWidget* parent, const QString& text) {
+        Q_UNUSED(parent);
+        Q_UNUSED(text);
+        return Answer::Cancel;
     }
 };
 
@@ -80,8 +96,9 @@ class QtDialogs final : public DialogInterface {
                                   const QStringList& items) override;
     std::optional<QString> AskText(QWidget* parent, const QString& text) override;
     std::optional<QStringList> AskTexts(QWidget* parent, const QString& title, const QString& text,
-                                        const QStringList& labels,
-                                        const QStringList& initial) override;
+                                        const QStringList& labels, const QStringList& initial,
+                                        const TextsCheck& check) override;
+    Answer YesNoCancel(QWidget* parent, const QString& text) override;
 };
 
 }  // namespace kovanta

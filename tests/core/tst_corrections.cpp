@@ -88,6 +88,8 @@ class TestCorrections : public QObject {
     void correctionThenUndoOfLaterRows();
     void booksWithMoreDecimalsKeepThem_data();
     void booksWithMoreDecimalsKeepThem();
+    void recompute_data();
+    void recompute();
     void stationsRemovedAndInserted();
     void viewsHearOfEveryChange();
 };
@@ -153,7 +155,57 @@ void TestCorrections::correct_data() {
     QTest::newRow("letters are refused")
         << QList<Step>{{1, BsColumn, "abc"}} << kLine << 0 << 99.9 << QString("「abc」");
     QTest::newRow("an empty text is refused")
-        << QList<Step>{{1, GhColumn, ""}} << kLine << 0 << 99.9 << QString("「」");
+        << QList<Step>{{1, GhColumn, ""}} << kLine << 0 << 99.9 << QString("値を入力してください");
+    QTest::newRow("blanks alone are refused as empty")
+        << QList<Step>{{3, FsColumn, u" 　"_qs}} << kLine << 0 << 99.9
+        << QString("値を入力してください");
+    // A reading is written as the book writes its figures; anything else would be recorded as
+    // another value than the one the user sees typed.
+    QTest::newRow("an exponent is refused")
+        << QList<Step>{{3, FsColumn, "1e3"}} << kLine << 0 << 99.9 << QString("「1e3」は数値では");
+    QTest::newRow("a plus sign is refused") << QList<Step>{{3, FsColumn, "+0.3"}} << kLine << 0
+                                            << 99.9 << QString("「+0.3」は数値では");
+    QTest::newRow("a point without a digit before it is refused")
+        << QList<Step>{{3, FsColumn, ".5"}} << kLine << 0 << 99.9 << QString("「.5」は数値では");
+    QTest::newRow("a point without a digit after it is refused")
+        << QList<Step>{{3, FsColumn, "12."}} << kLine << 0 << 99.9 << QString("「12.」は数値では");
+    QTest::newRow("thirty digits are refused")
+        << QList<Step>{{1, GhColumn, "123456789012345678901234567890"}} << kLine << 0 << 99.9
+        << QString("桁数が多すぎます");
+    QTest::newRow("sixteen digits are refused")
+        << QList<Step>{{1, GhColumn, "1234567890.123456"}} << kLine << 0 << 99.9
+        << QString("桁数が多すぎます");
+    QTest::newRow("fifteen digits, zeros around them not counted, are a number")
+        << QList<Step>{{3, FsColumn, "000.0012345678901234500"}}
+        << QStringList{kLine[0], kLine[1], "0|||0.001|100.349", kLine[3], kLine[4], kLine[5]} << 1
+        << 99.9 << QString();
+    QTest::newRow("blanks around a number are left out")
+        << QList<Step>{{3, FsColumn, " 1.25 "}}
+        << QStringList{kLine[0], kLine[1], "0|||1.250|99.100", kLine[3], kLine[4], kLine[5]} << 1
+        << 99.9 << QString();
+    // Names are text: any name code page 932 can hold, a station's included.
+    QTest::newRow("a station renamed with letters")
+        << QList<Step>{{3, NameColumn, "a"}, {3, NameColumn, "a2"}}
+        << QStringList{kLine[0], kLine[1], "a2|||1.200|99.150", kLine[3], kLine[4], kLine[5]} << 2
+        << 99.9 << QString();
+    QTest::newRow("the start point of an imported line, G")
+        << QList<Step>{{1, NameColumn, "G"}}
+        << QStringList{"G|1.500|101.500||100.000", kLine[1], kLine[2], kLine[3], kLine[4], kLine[5]}
+        << 1 << 99.9 << QString();
+    QTest::newRow("the end point of an imported line, U")
+        << QList<Step>{{6, NameColumn, "U"}}
+        << QStringList{kLine[0], kLine[1], kLine[2], kLine[3], kLine[4], "U|||2.000|97.900"} << 1
+        << 99.9 << QString();
+    QTest::newRow("a name with the look-alikes code page 932 stores")
+        << QList<Step>{{2, NameColumn, u"杭〜１−２"_qs}}
+        << QStringList{kLine[0], u"杭〜１−２|1.100|100.350|2.250|99.250"_qs,
+                       kLine[2], kLine[3],
+                       kLine[4], kLine[5]}
+        << 1 << 99.9 << QString();
+    QTest::newRow("a blank name is refused")
+        << QList<Step>{{2, NameColumn, "  "}} << kLine << 0 << 99.9 << QString("名前を入力");
+    QTest::newRow("a line end in a name is refused")
+        << QList<Step>{{2, NameColumn, "TP\n1"}} << kLine << 0 << 99.9 << QString("制御文字");
     QTest::newRow("a number with text after it is refused")
         << QList<Step>{{2, FsColumn, "2.0m"}} << kLine << 0 << 99.9 << QString("「2.0m」");
     QTest::newRow("an IH cannot be typed into")
@@ -216,6 +268,9 @@ void TestCorrections::correctionThenUndoOfLaterRows() {
     QCOMPARE(book.Corrections().size(), size_t(1));
     QCOMPARE(book.Corrections().front().liveRow, qsizetype(-1));
     QCOMPARE(book.Corrections().front().before, QString("2.250"));
+    // Listed as taken back: a turning point recorded again as row 2 is another reading.
+    QVERIFY(book.Corrections().front().takenBack);
+    QVERIFY(FieldsOf(book.Corrections().front()).what.contains(u"取り消し"));
 }
 
 void TestCorrections::booksWithMoreDecimalsKeepThem_data() {
@@ -257,6 +312,67 @@ void TestCorrections::booksWithMoreDecimalsKeepThem() {
              qPrintable(CheckReportText(checks, "book")));
 }
 
+void TestCorrections::recompute_data() {
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("listed");  // row, column, before → after of each entry
+    QTest::addColumn<double>("currentIH");
+
+    // TP1's IH cell holds 100.360 where GH + BS = 99.250 + 1.100 = 100.350.
+    QTest::newRow("one wrong IH cell, the rows after it worked out from the right one")
+        << QStringList{kLine[0], "TP1|1.100|100.360|2.250|99.250", kLine[2], kLine[3], kLine[4],
+                       kLine[5]}
+        << 2 << kLine << QStringList{"2 IH 100.360 → 100.350"} << 99.9;
+    QTest::newRow("a wrong IH carried on into every later height")
+        << QStringList{kLine[0],           "TP1|1.100|100.360|2.250|99.250", "0|||1.200|99.160",
+                       "1|||0.850|99.510", "TP2|1.300|99.910|1.750|98.610",  "2|||2.000|97.910"}
+        << 2 << kLine
+        << QStringList{"2 IH 100.360 → 100.350", "3 GH 99.160 → 99.150", "4 GH 99.510 → 99.500",
+                       "5 IH 99.910 → 99.900",   "5 GH 98.610 → 98.600", "6 GH 97.910 → 97.900"}
+        << 99.9;
+    QTest::newRow("a station's GH alone")
+        << QStringList{kLine[0], kLine[1], "0|||1.200|99.105", kLine[3], kLine[4], kLine[5]} << 3
+        << kLine << QStringList{"3 GH 99.105 → 99.150"} << 99.9;
+    QTest::newRow("the benchmark's IH")
+        << QStringList{"BM|1.500|101.000||100.000",
+                       kLine[1],
+                       kLine[2],
+                       kLine[3],
+                       kLine[4],
+                       kLine[5]}
+        << 1 << kLine << QStringList{"1 IH 101.000 → 101.500"} << 99.9;
+    QTest::newRow("a row that agrees: nothing changes, nothing is listed")
+        << kLine << 2 << kLine << QStringList{} << 99.9;
+}
+
+void TestCorrections::recompute() {
+    QFETCH(QStringList, rows);
+    QFETCH(int, row);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, listed);
+    QFETCH(double, currentIH);
+
+    FieldBook book;
+    Fill(book, rows);
+    const CorrectionOutcome outcome = book.Recompute(row);
+    QCOMPARE(outcome.status, listed.isEmpty() ? CorrectionOutcome::Status::Unchanged
+                                              : CorrectionOutcome::Status::Done);
+    QCOMPARE(Rows(book), expected);
+    QCOMPARE(book.CurrentIH().ToDouble(), currentIH);
+    QVERIFY(CheckFieldBook(book).AllHold());
+    QStringList list;
+    for (const Correction& c : book.Corrections()) {
+        QCOMPARE(c.kind, Correction::Kind::Recomputed);
+        QVERIFY(book.IsCorrected(c.liveRow, c.column));
+        const CorrectionFields f = FieldsOf(c);
+        QVERIFY(f.what.contains(u"計算し直し"));
+        list
+            << QStringLiteral("%1 %2 %3 → %4").arg(f.row, ColumnLabel(c.column), f.before, f.after);
+    }
+    QCOMPARE(list, listed);
+}
+
 void TestCorrections::stationsRemovedAndInserted() {
     FieldBook book;
     Fill(book, kLine);
@@ -279,6 +395,15 @@ void TestCorrections::stationsRemovedAndInserted() {
     QCOMPARE(book.Corrections().back().kind, Correction::Kind::Inserted);
     QVERIFY(book.IsCorrected(3, FsColumn));
     QVERIFY(CheckFieldBook(book).AllHold());
+    // In the middle the proposal stays; at the end it moves past the station, as one recorded
+    // there would move it.
+    QCOMPARE(book.NextStationNo(), qint16(0));
+    QVERIFY(book.InsertStation(book.RowCount() - 1, u"１２"_qs, "0.5").Done());
+    QCOMPARE(book.NextStationNo(), qint16(13));
+    QVERIFY(book.InsertStation(book.RowCount() - 1, "BM3", "0.5").Done());
+    QCOMPARE(book.NextStationNo(), qint16(13));
+    QVERIFY(book.RemoveStation(book.RowCount() - 1).Done());
+    QVERIFY(book.RemoveStation(book.RowCount() - 1).Done());
 
     // Turning points and the benchmark change the set-ups: not removed; a bad FS is refused.
     QCOMPARE(book.RemoveStation(4).status, CorrectionOutcome::Status::Refused);

@@ -81,6 +81,8 @@ class TestLevelling : public QObject {
 
     void nextStationNumber_data();
     void nextStationNumber();
+    void proposalAfterTheLastNumberedStation_data();
+    void proposalAfterTheLastNumberedStation();
 
     void recordsTheTextbookBooking();
     void recordsWhatTheCellsShow_data();
@@ -382,6 +384,34 @@ void TestLevelling::nextStationNumber() {
     QFETCH(QString, no);
     QFETCH(int, next);
     QCOMPARE(int(NextStationNumberAfter(no)), next);
+}
+
+void TestLevelling::proposalAfterTheLastNumberedStation_data() {
+    QTest::addColumn<QStringList>("names");  // rows after the benchmark; "TP:" a turning point
+    QTest::addColumn<int>("next");
+    QTest::newRow("numbers") << QStringList{"3", "4"} << 5;
+    QTest::newRow("full-width digits are digits") << QStringList{"3", u"１２"_s} << 13;
+    QTest::newRow("a named station after numbered ones") << QStringList{"3", "BM2"} << 4;
+    QTest::newRow("names alone") << QStringList{"a", "BM2"} << 0;
+    QTest::newRow("a turning point's number is none") << QStringList{"3", "TP:7", "BM2"} << 4;
+    QTest::newRow("no station") << QStringList{"TP:1"} << 0;
+    QTest::newRow("a number with text after it is a name") << QStringList{"5", "6a"} << 6;
+}
+
+void TestLevelling::proposalAfterTheLastNumberedStation() {
+    QFETCH(QStringList, names);
+    QFETCH(int, next);
+    FieldBook book;
+    book.AppendHeader();
+    book.Append({RowKind::Benchmark, {"BM", "1.000", "101.000", "", "100.000"}});
+    for (const QString& name : names) {
+        if (name.startsWith(u"TP:"))
+            book.Append(
+                {RowKind::TurningPoint, {name.mid(3), "1.000", "101.000", "1.000", "100.000"}});
+        else
+            book.Append({RowKind::Station, {name, "", "", "1.000", "100.000"}});
+    }
+    QCOMPARE(int(NextStationNumberIn(book)), next);
 }
 
 // The height-of-collimation booking of the lecture notes "Level Books & Arithmetic Checks"

@@ -86,6 +86,7 @@ class TestJournal : public QObject {
     void folderFollowsXdgStateHome();
     void everyChangeComesBack();
     void correctionsComeBack();
+    void recomputedHeightsComeBack();
     void theInstrumentHeightComesBackExactly_data();
     void theInstrumentHeightComesBackExactly();
     void everyCutOfTheLastWriteRestoresTheEntriesBefore();
@@ -186,7 +187,7 @@ void TestJournal::correctionsComeBack() {
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(1800000000123);
     QVERIFY(book.Correct(2, FsColumn, "2", when).Done());
     QVERIFY(book.Correct(6, NameColumn, "12", when.addSecs(5)).Done());
-    QVERIFY(book.InsertStation(2, "0a", "1", when.addSecs(6)).status ==
+    QVERIFY(book.InsertStation(2, "", "1", when.addSecs(6)).status ==
             CorrectionOutcome::Status::Refused);
     QVERIFY(book.InsertStation(2, "15", "1", when.addSecs(6)).Done());
     QVERIFY(book.RemoveStation(5, when.addSecs(7)).Done());
@@ -210,8 +211,43 @@ void TestJournal::correctionsComeBack() {
         QCOMPARE(a.after, b.after);
         QCOMPARE(a.when, b.when);
         QCOMPARE(a.liveRow, b.liveRow);
+        QCOMPARE(a.takenBack, b.takenBack);
     }
+    // The renamed station, taken back by the UNDO.
+    QVERIFY(c.corrections[1].takenBack);
     QCOMPARE(c.corrections[0].when, when);
+// Heights worked out again from the readings are journalled with every cell they changed; a
+// recompute that changes nothing writes nothing.
+void TestJournal::recomputedHeightsComeBack() {
+    QString error;
+    std::unique_ptr<Journal> journal = Journal::Start(dir_.filePath(u"state"_s), u"現場"_s, &error);
+    QVERIFY2(journal, qPrintable(error));
+    FieldBook book;
+    book.SetObserver(journal.get());
+    book.Clear();
+    book.AppendHeader();
+    // The benchmark's IH disagrees with GH + BS by half a metre, and the station follows it.
+    book.Record(BenchmarkRow(u"BM"_s, u"1.500"_s, u"101.000"_s, u"100.000"_s), 0);
+    book.Record(StationRow(u"0"_s, u"1.200"_s, u"99.800"_s), 1);
+    QVERIFY(book.Recompute(1).Done());
+    const QByteArray written = ReadAll(journal->Path());
+    QCOMPARE(book.Recompute(1).status, CorrectionOutcome::Status::Unchanged);
+    QCOMPARE(ReadAll(journal->Path()), written);
+    book.SetObserver(nullptr);
+
+    const JournalReadResult read = ParseJournal(written);
+    QVERIFY2(read.Ok(), qPrintable(read.reason));
+    QCOMPARE(Rows(read.contents.rows), Rows(book));
+    QCOMPARE(book.Text(2, GhColumn), u"100.300"_s);
+    QCOMPARE(read.contents.corrections.size(), size_t(2));
+    for (size_t i = 0; i < book.Corrections().size(); ++i) {
+        QCOMPARE(read.contents.corrections[i].kind, Correction::Kind::Recomputed);
+        QCOMPARE(CorrectionLine(read.contents.corrections[i]),
+                 CorrectionLine(book.Corrections()[i]));
+    }
+    QCOMPARE(read.contents.currentIH, book.CurrentIH());
+}
+
 void TestJournal::theInstrumentHeightComesBackExactly_data() {
     QTest::addColumn<QByteArray>("entry");  // the last entry: the state entry goes on from
     QTest::addColumn<QString>("ih");

@@ -4,15 +4,24 @@
 // journal after the program was cut short.
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "core/checks.h"
+#include "core/corrections.h"
 #include "jobsteps.h"
 #include "screens/benchmarkscreen.h"
+#include "screens/bookactions.h"
 #include "screens/fieldbookscreen.h"
 #include "screens/finishscreen.h"
 #include "screens/openjob.h"
@@ -134,6 +143,7 @@ FieldBook& ViewerWith(Session& s, const QStringList& rows) {
     for (const QString& row : QStringList{u"|BS|IH|FS|GH"_s} + rows)
         for (const QString& cell : row.split(u'|')) cells.AppendCell(cell);
     s.program.ViewerJobName = u"/tmp/現場C.ldb"_s;
+    s.program.ViewerSource = {u"/tmp/現場C.ldb"_s, Program::Source::Kind::LevelDatabase, 0};
     s.program.ViewerBook().TakeRows(std::move(cells));
     s.program.Show(ScreenId::Viewer);
     return s.program.ViewerBook();
@@ -161,6 +171,15 @@ class CorrectScreenTest : public QObject {
     void correctWithF2AndDoubleClick();
     void printoutListsTheCorrections();
     void journalBringsBackCorrections();
+    void endAfterSaveAndACorrection_data();
+    void endAfterSaveAndACorrection();
+    void dialogRefusals_data();
+    void dialogRefusals();
+    void realDialogKeepsWhatWasTyped();
+    void disagreeingRowPutRight();
+    void correctionsOfARowTakenBack();
+    void proposalAfterContinuing_data();
+    void proposalAfterContinuing();
 };
 
 void CorrectScreenTest::continuedJobSavesTheSameBytes_data() {
@@ -301,8 +320,9 @@ void CorrectScreenTest::correctWithF2AndDoubleClick() {
     s.dialogs.AnswerTexts({u"1,2"_s});
     DoubleClick(grid.viewport(), at);
     QCOMPARE(s.dialogs.textsRequests.size(), 2);
-    QCOMPARE(s.dialogs.messages.size(), 1);
-    QVERIFY(s.dialogs.messages[0].contains(u"「1,2」"));
+    QCOMPARE(s.dialogs.textsRefusals.size(), 1);
+    QVERIFY(s.dialogs.textsRefusals[0].contains(u"「1,2」"));
+    QVERIFY(s.dialogs.messages.isEmpty());
     QCOMPARE(grid.CellText(2, BsColumn), u"1.100"_s);
 
     // Then a good one: the rows after it and the entry screen's echo follow.
@@ -319,8 +339,8 @@ void CorrectScreenTest::correctWithF2AndDoubleClick() {
     grid.setCurrentIndex(grid.model()->index(2, IhColumn));
     QTest::keyClick(book, Qt::Key_F2);
     QCOMPARE(s.dialogs.textsRequests.size(), 3);
-    QCOMPARE(s.dialogs.messages.size(), 2);
-    QVERIFY(s.dialogs.messages[1].contains(u"IH"));
+    QCOMPARE(s.dialogs.messages.size(), 1);
+    QVERIFY(s.dialogs.messages[0].contains(u"IH"));
     QVERIFY(CheckFieldBook(s.program.Book()).AllHold());
     QCOMPARE(CheckReportText(CheckFieldBook(s.program.Book()), u"x"_s).count(u" → "), 2);
 }
@@ -373,6 +393,318 @@ void CorrectScreenTest::journalBringsBackCorrections() {
     QCOMPARE(s.program.Book().Corrections()[0].before, u"1.100"_s);
     QVERIFY(s.program.Book().IsCorrected(2, BsColumn));
     QCOMPARE(s.program.Book().CurrentIH().ToDouble(), 100.0);
+}
+
+void CorrectScreenTest::endAfterSaveAndACorrection_data() {
+    using A = DialogInterface::Answer;
+    QTest::addColumn<QString>("start");        // "typed" at the screens, or "continued" from a file
+    QTest::addColumn<bool>("save");            // SAVE before the change
+    QTest::addColumn<QStringList>("changes");  // FS of row 3 corrected to, in order
+    QTest::addColumn<int>("answer");           // to the save question; -1: none is asked
+    QTest::addColumn<QString>("inFile");       // row 3's FS in the file in the end
+    QTest::addColumn<QList<int>>("screens");   // loaded after END
+    const QList<int> asked{6, 7};              // the END question over the field book
+    const QList<int> ended{10};                // the main screen alone
+    const QList<int> stays{5, 7};              // the finish screen and the field book
+    QTest::newRow("never saved: the END question")
+        << u"typed"_s << false << QStringList{u"1.25"_s} << -1 << QString() << asked;
+    QTest::newRow("saved, nothing since: the END question")
+        << u"typed"_s << true << QStringList{} << -1 << u"1.200"_s << asked;
+    QTest::newRow("corrected and back: the file holds the book")
+        << u"typed"_s << true << QStringList{u"1.25"_s, u"1.2"_s} << -1 << u"1.200"_s << asked;
+    QTest::newRow("corrected after SAVE, YES saves and ends")
+        << u"typed"_s << true << QStringList{u"1.25"_s} << int(A::Yes) << u"1.250"_s << ended;
+    QTest::newRow("corrected after SAVE, NO ends without")
+        << u"typed"_s << true << QStringList{u"1.25"_s} << int(A::No) << u"1.200"_s << ended;
+    QTest::newRow("corrected after SAVE, Cancel goes back")
+        << u"typed"_s << true << QStringList{u"1.25"_s} << int(A::Cancel) << u"1.200"_s << stays;
+    QTest::newRow("continued from a file and corrected, YES saves into it")
+        << u"continued"_s << false << QStringList{u"1.25"_s} << int(A::Yes) << u"1.250"_s << ended;
+    QTest::newRow("continued from a file, nothing changed: the END question")
+        << u"continued"_s << false << QStringList{} << -1 << u"1.200"_s << asked;
+}
+
+void CorrectScreenTest::endAfterSaveAndACorrection() {
+    QFETCH(QString, start);
+    QFETCH(bool, save);
+    QFETCH(QStringList, changes);
+    QFETCH(int, answer);
+    QFETCH(QString, inFile);
+    QFETCH(QList<int>, screens);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"現場E.ldb"_s);
+    Session s;
+    if (start == u"continued") {
+        {
+            Session first;
+            StartJob(first.program, u"現場E"_s);
+            EnterReadings(first.program, kLine.first(4), 0, 4);
+            FinishAndSave(first, path);
+        }
+        OpenAndContinue(s, path);
+        Click(s.program.Loaded(ScreenId::FieldBook), FieldBookScreen::kFinishButton);
+        Flush();
+    } else {
+        StartJob(s.program, u"現場E"_s);
+        EnterReadings(s.program, kLine.first(4), 0, 4);
+        if (save)
+            FinishAndSave(s, path);
+        else
+            Click(s.program.Loaded(ScreenId::FieldBook), FieldBookScreen::kFinishButton);
+        Flush();
+    }
+    Form* finish = s.program.Loaded(ScreenId::Finish);
+    QVERIFY(finish);
+    for (const QString& fs : changes) QVERIFY(s.program.Book().Correct(3, FsColumn, fs).Done());
+
+    const qsizetype questionsBefore = s.dialogs.questions.size();
+    const qsizetype savesBefore = s.dialogs.requests.size();
+    if (answer >= 0) {
+        s.dialogs.AnswerYesNoCancel(DialogInterface::Answer(answer));
+        if (answer == int(DialogInterface::Answer::Yes))
+            s.dialogs.AnswerFile(path);
+    }
+    Click(finish, FinishScreen::kEndButton);
+    Flush();
+    QCOMPARE(s.dialogs.questions.size(), questionsBefore + (answer >= 0 ? 1 : 0));
+    if (answer >= 0)
+        QVERIFY2(s.dialogs.questions.back().contains(u"保存してから終了しますか"),
+                 qPrintable(s.dialogs.questions.back()));
+    if (answer == int(DialogInterface::Answer::Yes)) {
+        // SAVE as the button makes it: a continued job proposes its file.
+        QCOMPARE(s.dialogs.requests.size(), savesBefore + 1);
+        QCOMPARE(s.dialogs.requests.back().initialName, start == u"continued" ? path : u"現場E"_s);
+    }
+    QVERIFY(s.dialogs.AllAnswersUsed());
+    QCOMPARE(LoadedScreens(s.program), screens);
+    QCOMPARE(QFileInfo::exists(path), !inFile.isEmpty());
+    if (!inFile.isEmpty()) {
+        Session check;
+        QVERIFY(OpenJobFile(check.program, path, nullptr));
+        QCOMPARE(check.program.ViewerBook().Text(3, FsColumn), inFile);
+    }
+}
+
+void CorrectScreenTest::dialogRefusals_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("said");  // part of what the dialog says beside the box
+    QTest::newRow("nothing") << int(FsColumn) << QString() << u"値を入力してください"_s;
+    QTest::newRow("an exponent") << int(FsColumn) << u"1e3"_s << u"「1e3」は数値ではありません"_s;
+    QTest::newRow("thirty digits")
+        << int(FsColumn) << u"123456789012345678901234567890"_s << u"桁数が多すぎます"_s;
+    QTest::newRow("no digit before the point")
+        << int(FsColumn) << u".5"_s << u"「.5」は数値ではありません"_s;
+    QTest::newRow("a plus sign") << int(FsColumn) << u"+0.3"_s << u"「+0.3」は数値ではありません"_s;
+    QTest::newRow("the value recorded")
+        << int(FsColumn) << u"1.200"_s << u"記録された値と同じです"_s;
+    QTest::newRow("a blank name") << int(NameColumn) << u" "_s << u"名前を入力してください"_s;
+    QTest::newRow("a name the file cannot hold") << int(NameColumn) << u"杭😀"_s << u"U+1F600"_s;
+}
+
+void CorrectScreenTest::dialogRefusals() {
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, said);
+    Session s;
+    StartJob(s.program, u"訂正テスト"_s);
+    EnterReadings(s.program, kLine.first(4), 0, 4);
+    auto* book = s.program.Loaded<FieldBookScreen>();
+    QVERIFY(book);
+    Grid& grid = book->Grid1();
+    // Station 0 on row 3: FS 1.200.
+    grid.setCurrentIndex(grid.model()->index(3, column));
+    Activate(book);
+    // Refused, the dialog stays open for the next try, which is taken.
+    const QString good = column == NameColumn ? u"a2"_s : u"1.25"_s;
+    s.dialogs.AnswerTexts({typed});
+    s.dialogs.AnswerTexts({good});
+    QTest::keyClick(book, Qt::Key_F2);
+    QCOMPARE(s.dialogs.textsRequests.size(), 1);
+    QCOMPARE(s.dialogs.textsRefusals.size(), 1);
+    QVERIFY2(s.dialogs.textsRefusals[0].contains(said), qPrintable(s.dialogs.textsRefusals[0]));
+    QVERIFY(s.dialogs.messages.isEmpty());
+    QCOMPARE(grid.CellText(3, column), column == NameColumn ? good : u"1.250"_s);
+    QCOMPARE(s.program.Book().Corrections().size(), size_t(1));
+}
+
+void CorrectScreenTest::realDialogKeepsWhatWasTyped() {
+    // The real dialog: a refused value leaves it open, the text as typed and the reason beside it.
+    Program p;  // the real Qt dialogs
+    AllowImmediateClicks();
+    StartJob(p, u"実物"_s);
+    EnterReadings(p, kLine.first(4), 0, 4);
+    auto* book = p.Loaded<FieldBookScreen>();
+    QVERIFY(book);
+    Grid& grid = book->Grid1();
+    grid.setCurrentIndex(grid.model()->index(3, FsColumn));
+    QString shownRefusal;
+    QString keptText;
+    bool stayedOpen = false;
+    int step = 0;
+    QTimer driver;
+    driver.setInterval(20);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        if (!dialog) {
+            if (modal)
+                modal->close();
+            return;
+        }
+        // Anything else (a message after a value taken wrongly) is closed, so the test ends.
+        if (dialog->objectName() != u"TextsDialog") {
+            dialog->reject();
+            return;
+        }
+        auto* box = dialog->findChild<QLineEdit*>(u"TextsDialogBox0"_s);
+        auto* refusal = dialog->findChild<QLabel*>(u"TextsDialogRefusal"_s);
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        if (!box || !refusal || !buttons || step > 1) {
+            dialog->reject();
+            return;
+        }
+        if (step++ == 0) {
+            box->setText(u"1e3"_s);
+            buttons->button(QDialogButtonBox::Ok)->click();
+            stayedOpen = dialog->isVisible();
+            shownRefusal = refusal->isVisible() ? refusal->text() : QString();
+            keptText = box->text();
+            box->setText(u"1.3"_s);
+            buttons->button(QDialogButtonBox::Ok)->click();
+        }
+    });
+    driver.start();
+    CorrectSelectedCell(*book, grid, p);
+    driver.stop();
+    QVERIFY(stayedOpen);
+    QVERIFY2(shownRefusal.contains(u"「1e3」"), qPrintable(shownRefusal));
+    QCOMPARE(keptText, u"1e3"_s);
+    QCOMPARE(grid.CellText(3, FsColumn), u"1.300"_s);
+}
+
+void CorrectScreenTest::disagreeingRowPutRight() {
+    // Row 4, a turning point, holds IH 106.470 where its GH and BS give 104.993 + 1.467 = 106.460,
+    // and the rows after it were worked out from the right value.
+    Session s;
+    ViewerWith(s, {u"BM|1.500|106.000||104.500"_s, u"1|||0.750|105.250"_s, u"2|||1.010|104.990"_s,
+                   u"TP1|1.467|106.470|1.007|104.993"_s, u"3|||0.860|105.600"_s});
+    s.dialogs.AnswerQuestion(true);
+    ActionOf(s.program.Loaded(ScreenId::Viewer), "ContinueJobAction")->trigger();
+    Flush();
+    QVERIFY2(s.dialogs.questions.value(0).contains(u"行 4（TP1）"),
+             qPrintable(s.dialogs.questions.value(0)));
+    auto* book = s.program.Loaded<FieldBookScreen>();
+    QVERIFY(book);
+    Grid& grid = book->Grid1();
+    Activate(book);
+
+    // Retyping the BS as it stands says so, and where the way to put the row right is.
+    grid.setCurrentIndex(grid.model()->index(4, BsColumn));
+    s.dialogs.AnswerTexts({u"1.467"_s});
+    QTest::keyClick(book, Qt::Key_F2);
+    QCOMPARE(s.dialogs.textsRefusals.size(), 1);
+    QVERIFY2(s.dialogs.textsRefusals[0].contains(u"記録された値と同じです") &&
+                 s.dialogs.textsRefusals[0].contains(u"高さを計算し直す"),
+             qPrintable(s.dialogs.textsRefusals[0]));
+    QVERIFY(s.program.Book().Corrections().empty());
+
+    // A row that agrees has nothing to work out again.
+    QAction* recompute = ActionOf(book, "RecomputeAction");
+    QVERIFY(recompute);
+    grid.setCurrentIndex(grid.model()->index(2, FsColumn));
+    recompute->trigger();
+    QCOMPARE(s.dialogs.messages.size(), 1);
+    QVERIFY2(s.dialogs.messages[0].contains(u"合っています"), qPrintable(s.dialogs.messages[0]));
+
+    // 高さを計算し直す on row 4, after a question naming what is wrong.
+    grid.setCurrentIndex(grid.model()->index(4, IhColumn));
+    s.dialogs.AnswerQuestion(true);
+    recompute->trigger();
+    QVERIFY2(s.dialogs.questions.back().contains(u"106.470") &&
+                 s.dialogs.questions.back().contains(u"106.460"),
+             qPrintable(s.dialogs.questions.back()));
+    QCOMPARE(grid.CellText(4, IhColumn), u"106.460"_s);
+    QCOMPARE(grid.CellText(5, GhColumn), u"105.600"_s);
+    QVERIFY(grid.model()->index(4, IhColumn).data(FieldBookModel::CorrectedRole).toBool());
+    QCOMPARE(s.program.Book().CurrentIH(), 106.46);
+    const CheckResult checks = CheckFieldBook(s.program.Book());
+    QVERIFY(checks.AllHold());
+
+    // The replaced figure is in the record: the list, the 検算 report and the printout.
+    QCOMPARE(s.program.Book().Corrections().size(), size_t(1));
+    const QString line = CorrectionLine(s.program.Book().Corrections()[0]);
+    QVERIFY2(line.contains(u"行 4") && line.contains(u"IH（計算し直し）") &&
+                 line.contains(u"106.470 → 106.460"),
+             qPrintable(line));
+    QVERIFY(CheckReportText(checks, u"x"_s).contains(line));
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed; ./test.sh installs it");
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"book.pdf"_s);
+    s.dialogs.AnswerPrinter(1, pdf);
+    Click(book, FieldBookScreen::kPrintButton);
+    const QString text = PdfText(pdf);
+    QVERIFY2(text.contains(
+                 QRegularExpression(u"行 4\\s+TP1\\s+IH（計算し直し）\\s+106\\.470 → 106\\.460"_s)),
+             qPrintable(text));
+}
+
+void CorrectScreenTest::correctionsOfARowTakenBack() {
+    Session s;
+    StartJob(s.program, u"取消"_s);
+    EnterReadings(s.program, kLine.first(4), 0, 4);
+    auto* book = s.program.Loaded<FieldBookScreen>();
+    QVERIFY(book);
+    Grid& grid = book->Grid1();
+    QVERIFY(s.program.Book().Correct(4, FsColumn, u"0.9"_s).Done());
+    // UNDO takes back station 1 (row 4); the next reading recorded is row 4 again.
+    Click(book, FieldBookScreen::kUndoButton);
+    Flush();
+    Form* station = s.program.Loaded(ScreenId::Station);
+    QVERIFY(station);
+    Enter(station, StationScreen::kFsBox, u"0.7"_s);
+    Click(station, StationScreen::kNextStationButton);
+    Flush();
+    QCOMPARE(grid.CellText(4, FsColumn), u"0.700"_s);
+    QVERIFY(!grid.model()->index(4, FsColumn).data(FieldBookModel::CorrectedRole).toBool());
+    const QString line = CorrectionLine(s.program.Book().Corrections().at(0));
+    QVERIFY2(
+        line.contains(u"行 4") && line.contains(u"取り消し") && line.contains(u"0.850 → 0.900"),
+        qPrintable(line));
+}
+
+void CorrectScreenTest::proposalAfterContinuing_data() {
+    QTest::addColumn<QStringList>("stations");  // after the benchmark
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("numbers") << QStringList{u"4"_s, u"5"_s} << u"6"_s;
+    QTest::newRow("full-width digits") << QStringList{u"4"_s, u"２"_s} << u"3"_s;
+    QTest::newRow("a named station last") << QStringList{u"4"_s, u"BM2"_s} << u"5"_s;
+    QTest::newRow("no numbered station") << QStringList{u"BM2"_s} << u"0"_s;
+}
+
+void CorrectScreenTest::proposalAfterContinuing() {
+    QFETCH(QStringList, stations);
+    QFETCH(QString, proposed);
+    QStringList rows{u"BM|1.500|101.500||100.000"_s};
+    for (const QString& name : stations) rows << name + u"|||1.000|100.500"_s;
+    Session s;
+    ViewerWith(s, rows);
+    ActionOf(s.program.Loaded(ScreenId::Viewer), "ContinueJobAction")->trigger();
+    Flush();
+    Form* station = s.program.Loaded(ScreenId::Station);
+    QVERIFY(station);
+    auto* no = station->findChild<QLineEdit*>(QString::fromLatin1(StationScreen::kNoBox));
+    QVERIFY(no);
+    QCOMPARE(no->text(), proposed);
+    // A station put in at the end moves the proposal on the screen too.
+    auto* book = s.program.Loaded<FieldBookScreen>();
+    Grid& grid = book->Grid1();
+    grid.setCurrentIndex(grid.model()->index(int(s.program.Book().RowCount() - 1), FsColumn));
+    s.dialogs.AnswerTexts({u"９"_s, u"1.1"_s});
+    ActionOf(book, "InsertStationAction")->trigger();
+    QCOMPARE(no->text(), u"10"_s);
+    QCOMPARE(s.program.Book().NextStationNo(), qint16(10));
 }
 
 QTEST_MAIN(CorrectScreenTest)

@@ -3,7 +3,10 @@
 // listed for the user to pick one, a missing start height is asked for, a bad file is refused
 // with its line and word. The fixtures are the hand-written ones in tests/data/gsi.
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,6 +49,7 @@ class GsiOpenTest : public QObject {
     void badFileIsRefused();
     void instrumentDisagreementIsShown();
     void startedWithTheFile();
+    void continuedLineIsANewFile();
 };
 
 void GsiOpenTest::oneLineGoesToTheViewer() {
@@ -170,6 +174,44 @@ void GsiOpenTest::startedWithTheFile() {
     Flush();
     QCOMPARE(LoadedScreens(missing.program), QList<int>{10});
     QCOMPARE(missing.dialogs.messages.size(), 1);
+}
+
+void GsiOpenTest::continuedLineIsANewFile() {
+    // A folder whose name holds "%1": the title keeps it as it is.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(u"現場%1"_s);
+    QVERIFY(QDir().mkpath(folder));
+    const QString gsi = folder + u"/bf-gsi8.gsi"_s;
+    QVERIFY(QFile::copy(Fixture(u"bf-gsi8.gsi"_s), gsi));
+    const QByteArray raw = ReadAll(gsi);
+    Session s;
+    OpenFromMainScreen(s, gsi);
+    QCOMPARE(s.program.ViewerJobName, gsi + u"（路線 1）"_s);
+    Form* viewer = s.program.Loaded(ScreenId::Viewer);
+    QVERIFY(viewer);
+    auto* grid = viewer->findChild<QWidget*>(u"Grid1"_s);
+    QVERIFY(grid);
+
+    // An export of the viewed line is proposed beside the instrument's file, named by the line.
+    const QString named = folder + u"/bf-gsi8-路線1"_s;
+    s.dialogs.AnswerCancel();
+    grid->findChild<QAction*>(u"ExportCsvAction"_s)->trigger();
+    QCOMPARE(s.dialogs.requests.back().initialName, named + u".csv"_s);
+
+    // Going on with the line: a job without a file yet, saved as a new file beside the raw one.
+    grid->findChild<QAction*>(u"ContinueJobAction"_s)->trigger();
+    Flush();
+    QCOMPARE(s.program.JobName, u"bf-gsi8-路線1"_s);
+    QVERIFY(!s.program.JobEverSaved());
+    Click(s.program.Loaded(ScreenId::FieldBook), "SSCommand1");  // FINISH
+    Flush();
+    s.dialogs.AnswerFile(named + u".ldb"_s);
+    Click(s.program.Loaded(ScreenId::Finish), "SSCommand1");  // SAVE
+    QCOMPARE(s.dialogs.requests.back().initialName, named + u".ldb"_s);
+    QVERIFY(s.dialogs.messages.isEmpty());
+    QVERIFY(QFileInfo::exists(named + u".ldb"_s));
+    QCOMPARE(ReadAll(gsi), raw);
 }
 
 QTEST_MAIN(GsiOpenTest)

@@ -88,17 +88,21 @@ void ScriptedDialogs::AnswerTextsCancel() {
 
 std::optional<QStringList> ScriptedDialogs::AskTexts(QWidget*, const QString& title,
                                                      const QString& text, const QStringList& labels,
-                                                     const QStringList& initial) {
+                                                     const QStringList& initial,
+                                                     const TextsCheck& check) {
     textsRequests.push_back({title, text, labels, initial});
-    if (textsAnswers_.empty()) {
-        ++unanswered;
-        return std::nullopt;
+    while (!textsAnswers_.empty()) {
+        const auto [cancel, texts] = textsAnswers_.front();
+        textsAnswers_.pop_front();
+        if (cancel)
+            return std::nullopt;
+        const QString why = check ? check(texts) : QString();
+        if (why.isEmpty())
+            return texts;
+        textsRefusals << why;
     }
-    const auto [cancel, texts] = textsAnswers_.front();
-    textsAnswers_.pop_front();
-    if (cancel)
-        return std::nullopt;
-    return texts;
+    ++unanswered;
+    return std::nullopt;
 }
 
 }  // namespace kovanta::test

@@ -34,7 +34,8 @@ class ScriptedDialogs final : public DialogInterface {
     void AnswerTextCancel() { texts_.push_back({true, QString()}); }
 
     // The small forms (AskTexts) take their own answers, in order: the texts typed, or Cancel.
-    // One with no answer left is cancelled.
+    // Texts the form's check refuses leave it open, and it takes the next answer, as a user
+    // typing again; one with no answer left is cancelled.
     void AnswerTexts(const QStringList& texts);
     void AnswerTextsCancel();
     struct TextsRequest {
@@ -44,6 +45,10 @@ class ScriptedDialogs final : public DialogInterface {
         QStringList initial;
     };
     QList<TextsRequest> textsRequests;  // the small forms shown
+    QStringList textsRefusals;          // what the forms said beside their boxes, in order
+    // Three-way questions (YesNoCancel) take their own answers, in order; their texts go into
+    // questions. One with no answer left is Cancel.
+    void AnswerYesNoCancel(DialogInterface::Answer answer) { yesNoCancel_.push_back(answer); }
 
     QStringList messages;  // texts of the message boxes shown
     // Called as each message box is shown, to look at the program at that moment.
@@ -56,7 +61,8 @@ class ScriptedDialogs final : public DialogInterface {
     int unansweredQuestions = 0;  // questions asked with no answer left
     int unanswered = 0;           // dialogs shown with no answer left (treated as Cancel)
     bool AllAnswersUsed() const {
-        return answers_.empty() && questionAnswers_.empty() && textsAnswers_.empty();
+        return answers_.empty() && questionAnswers_.empty() && textsAnswers_.empty() &&
+               yesNoCancel_.empty();
     }
 
     void MessageBox(QWidget* parent, const QString& text) override;
@@ -87,8 +93,18 @@ class ScriptedDialogs final : public DialogInterface {
         return answer.text;
     }
     std::optional<QStringList> AskTexts(QWidget* parent, const QString& title, const QString& text,
-                                        const QStringList& labels,
-                                        const QStringList& initial) override;
+                                        const QStringList& labels, const QStringList& initial,
+                                        const TextsCheck& check) override;
+    DialogInterface::Answer YesNoCancel(QWidget*, const QString& text) override {
+        questions << text;
+        if (yesNoCancel_.empty()) {
+            ++unansweredQuestions;
+            return DialogInterface::Answer::Cancel;
+        }
+        const DialogInterface::Answer answer = yesNoCancel_.front();
+        yesNoCancel_.pop_front();
+        return answer;
+    }
 
   private:
     struct Answer {
@@ -106,6 +122,7 @@ class ScriptedDialogs final : public DialogInterface {
     };
     std::deque<TextAnswer> texts_;
     std::deque<std::pair<bool, QStringList>> textsAnswers_;  // cancel, texts
+    std::deque<DialogInterface::Answer> yesNoCancel_;
 };
 
 }  // namespace kovanta::test
