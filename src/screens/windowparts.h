@@ -3,11 +3,14 @@
 #pragma once
 
 #include <QFont>
+#include <QMargins>
+#include <QRect>
 #include <QString>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTableView;
 class QWidget;
 
 namespace kovanta {
@@ -18,5 +21,23 @@ QLabel* ValueLabel(const char* name, QWidget* parent);
 // A box for a typed figure (no input method, one line).
 QLineEdit* InputBox(const char* name, QWidget* parent);
 QPushButton* Button(const char* name, const QString& caption, QWidget* parent);
+
+// A table whose columns are as wide as their widest cell or title, kept so as figures change, so
+// that no figure is ever cut; the rows scroll.
+void FitColumnsToContents(QTableView& table);
+// The width the table needs to show its columns whole, with its frame and scroll bar.
+int WholeColumnsWidth(const QTableView& table);
+
+// The frame a window manager puts around window: its own once it is framed, else the larger of
+// owner's and a usual title bar and border.
+QMargins FrameAround(const QWidget& window, const QWidget& owner);
+// The area windows may take on owner's screen (the desktop less panels); empty without a screen.
+QRect AvailableArea(const QWidget& owner);
+// Sets window's size and place so that, framed, it lies in the available area: no larger than
+// the area allows (frame included), inside moved from at (where the frame's top left should go).
+void FitInto(QWidget& window, const QRect& area, const QMargins& frame, QPoint at, QSize size);
+// A window of owner's beside the program's screens: to their right where there is room, else
+// where it covers the fewest of their buttons, its frame on the screen.
+void PlaceBesideScreens(QWidget& window, const QWidget& owner);
 
 }  // namespace kovanta

@@ -129,6 +129,12 @@ bool Framed(const QWidget* window) {
            Numbers(window->winId(), "_NET_FRAME_EXTENTS").size() == 4;
 }
 
+// Framed with no title bar: its frame is as deep at the top as at the bottom.
+bool BorderOnly(const QWidget* window) {
+    const QList<qint64> frame = Numbers(window->winId(), "_NET_FRAME_EXTENTS");
+    return frame.size() == 4 && frame[2] == frame[3];
+}
+
 // With KOVANTA_DESKTOP_SHOTS set to a folder, a picture of the whole desktop goes there at the
 // steps worth looking at (ImageMagick's import), for a person to check what the test checks.
 void Shot(const QString& name) {
@@ -205,9 +211,10 @@ void TestDesktop::noTitleBarButtonThatDoesNothing() {
         QVERIFY(mwm[0] & 2);         // decorations are given
         QCOMPARE(mwm[1] & 0x38, 0);  // no minimise, maximise or close function
         QCOMPARE(mwm[2] & 0x71, 0);  // no menu, minimise or maximise button, not "all"
-        // Openbox draws its buttons on every title bar: a screen gets a border only.
+        // Openbox draws its buttons on every title bar: once it shows that in what it allows
+        // the first window, a screen gets a border only.
+        QTRY_VERIFY_WITH_TIMEOUT(BorderOnly(screen), 5000);
         const QList<qint64> frame = Numbers(screen->winId(), "_NET_FRAME_EXTENTS");
-        QCOMPARE(frame[2], frame[3]);
         // Qt's frame geometry is the window manager's real frame.
         QTRY_COMPARE(screen->frameGeometry(),
                      screen->geometry().adjusted(-frame[0], -frame[2], frame[1], frame[3]));

@@ -107,7 +107,8 @@ CellTable Cells(const QStringList& rows) {
 }
 
 ViewerScreen* OpenViewer(Session& s, const QStringList& rows) {
-    s.program.JobName = u"/home/user/現場B.ldb"_s;
+    // The viewer's book goes by its file; no job is running.
+    s.program.ViewerJobName = u"/home/user/現場B.ldb"_s;
     s.program.ViewerBook().TakeRows(Cells(rows));
     return static_cast<ViewerScreen*>(s.program.Show(ScreenId::Viewer));
 }
@@ -333,7 +334,7 @@ void TestAdjustWindows::compareInTheViewer() {
     QVERIFY2(shown.contains(u"往復差…\tF7"_s), qPrintable(shown.join(u", ")));
     auto* window = viewer->findChild<CompareWindow*>();
     QVERIFY(window);
-    QVERIFY(window->windowTitle().contains(u"現場B"_s));
+    QCOMPARE(window->windowTitle(), u"往復差 - /home/user/現場B.ldb"_s);
     // This book as the return run.
     window->findChild<QCheckBox*>(u"thisIsReturn"_s)->setChecked(true);
     QCOMPARE(Text(window, "discrepancy"), u"1 mm"_s);
