@@ -69,9 +69,10 @@ void PlaceAside(QWidget& window, QWidget& screen, bool upper) {
     // A 検算 window that took the whole height makes room.
     if (check && check->isVisible() && check->frameGeometry().bottom() >= top) {
         const QRect inner = check->geometry();
-        check->setGeometry(inner.x(), inner.y(), inner.width(),
-                           std::max(check->minimumSizeHint().height(),
-                                    top - kGap - inner.y() - FrameAround(*check, screen).bottom()));
+        SetGeometrySettled(
+            *check, QRect(inner.x(), inner.y(), inner.width(),
+                          std::max(check->minimumSizeHint().height(),
+                                   top - kGap - inner.y() - FrameAround(*check, screen).bottom())));
     }
 }
 

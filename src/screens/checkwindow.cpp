@@ -128,9 +128,17 @@ QLabel* VerdictLabel(const char* name, QWidget* parent, bool wrapped) {
     label->setFont(GothicFont(10.5, true));
     const QFontMetrics metrics(label->font());
     if (wrapped) {
+        // Wide enough for the first half of every verdict: two lines at the most.
+        int width = 0;
+        for (const CheckVerdict v : {CheckVerdict::Holds, CheckVerdict::Fails,
+                                     CheckVerdict::CannotCheck, CheckVerdict::NothingToCheck}) {
+            const QString text = VerdictText(v);
+            width = std::max(width, metrics.horizontalAdvance(text.left((text.size() + 1) / 2)));
+        }
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignCenter);
-        label->setFixedWidth(metrics.horizontalAdvance(QStringLiteral("検算できま")) + 4);
+        label->setFixedWidth(width + 6);
+        label->setMinimumHeight(metrics.lineSpacing() * 2 + 2);
     } else {
         label->setMinimumWidth(
             std::max(metrics.horizontalAdvance(VerdictText(CheckVerdict::NothingToCheck)),

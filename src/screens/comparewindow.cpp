@@ -168,6 +168,8 @@ CompareWindow::CompareWindow(QWidget& screen, Program& program, const FieldBook&
     points_->setModel(new PointModel(points_));
     points_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     points_->verticalHeader()->hide();
+    points_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    points_->verticalHeader()->setDefaultSectionSize(points_->fontMetrics().height() + 6);
     FitColumnsToContents(*points_);
     pointsLayout->addWidget(points_);
 

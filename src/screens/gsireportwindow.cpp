@@ -67,9 +67,8 @@ GsiReportWindow::GsiReportWindow(QWidget& screen, const GsiImport& import, const
     int moreHeight = lineHeight * int(lines.size() - 3);
     layout->addWidget(summary_, 1);
     if (!import.disagreements.empty()) {
-        auto* box = new QGroupBox(QStringLiteral("器械の値と違う点（%1 件）").arg(
-                                      import.disagreements.size()),
-                                  this);
+        auto* box = new QGroupBox(
+            QStringLiteral("器械の値と違う点（%1 件）").arg(import.disagreements.size()), this);
         auto* boxLayout = new QVBoxLayout(box);
         model_ = new GsiFindingsModel(box);
         model_->SetFindings(import.disagreements);

@@ -1,6 +1,7 @@
 #include "screens/windowparts.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -100,9 +101,33 @@ void FitInto(QWidget& window, const QRect& area, const QMargins& frame, QPoint a
 
 namespace {
 
+// Gives its window the geometry asked for once more, when the window manager has framed it.
+class SettleWhenFramed final : public QObject {
+  public:
+    SettleWhenFramed(QWidget& window, const QRect& inner) : QObject(&window), inner_(inner) {
+        window.installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* window = static_cast<QWidget*>(watched);
+        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+            window->frameGeometry() != window->geometry()) {
+            window->removeEventFilter(this);
+            if (window->geometry() != inner_)
+                window->setGeometry(inner_);
+            deleteLater();
+        }
+        return false;
+    }
+
+  private:
+    QRect inner_;
+};
+
 constexpr int kGap = 8;
 
-// The program's screens on the desktop, and the buttons on them.
+// The program's screens on the desktop, and the buttons on them (not on the windows they own).
 QList<const QWidget*> VisibleScreens() {
     QList<const QWidget*> screens;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -115,12 +140,18 @@ QList<QRect> ButtonsOn(const QList<const QWidget*>& screens) {
     QList<QRect> buttons;
     for (const QWidget* screen : screens)
         for (const QPushButton* b : screen->findChildren<QPushButton*>())
-            if (b->isVisible())
+            if (b->window() == screen && b->isVisible())
                 buttons << QRect(b->mapToGlobal(QPoint(0, 0)), b->size());
     return buttons;
 }
 
 }  // namespace
+
+void SetGeometrySettled(QWidget& window, const QRect& inner) {
+    window.setGeometry(inner);
+    if (window.isVisible() && window.frameGeometry() == window.geometry())
+        new SettleWhenFramed(window, inner);
+}
 
 void PlaceBesideScreens(QWidget& window, const QWidget& owner) {
     const QRect area = AvailableArea(owner);

@@ -36,6 +36,9 @@ QRect AvailableArea(const QWidget& owner);
 // Sets window's size and place so that, framed, it lies in the available area: no larger than
 // the area allows (frame included), inside moved from at (where the frame's top left should go).
 void FitInto(QWidget& window, const QRect& area, const QMargins& frame, QPoint at, QSize size);
+// Sets window's geometry (inside its frame) now, and again once the window manager has framed
+// it: a window just shown may be placed by the window manager after this request.
+void SetGeometrySettled(QWidget& window, const QRect& inner);
 // A window of owner's beside the program's screens: to their right where there is room, else
 // where it covers the fewest of their buttons, its frame on the screen.
 void PlaceBesideScreens(QWidget& window, const QWidget& owner);

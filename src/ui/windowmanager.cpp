@@ -109,8 +109,11 @@ class TitleBarLearner final : public QAbstractNativeEventFilter {
     Verdict verdict() const { return verdict_; }
 
     void Hinted(QWidget& window, TitleBar kind) {
-        if (verdict_ == Verdict::Unknown)
-            waiting_.append({&window, static_cast<xcb_window_t>(window.winId()), kind});
+        if (verdict_ != Verdict::Unknown)
+            return;
+        // Without a window manager no verdict ever comes: keep the windows still open only.
+        waiting_.removeIf([](const Waiting& w) { return !w.window; });
+        waiting_.append({&window, static_cast<xcb_window_t>(window.winId()), kind});
     }
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
