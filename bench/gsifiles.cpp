@@ -45,7 +45,7 @@ QByteArray GsiBytes(GsiKind kind, int setups) {
     };
     if (kind == GsiKind::Rich) {
         bytes.reserve(qsizetype(setups) * 5 * 76 + 200);
-        line("*41" + QByteArray::number(block).rightJustified(4, '0') + "+000000000000BFFB ");
+        line("*41" + QByteArray::number(block).rightJustified(4, '0') + "+00000000?......2 ");
         line(PointWord16(block, "BM1") + Word16("83..58", 1000000));
         qint64 height = 1000000;
         for (int k = 0; k < setups; ++k) {
@@ -62,7 +62,7 @@ QByteArray GsiBytes(GsiKind kind, int setups) {
         }
     } else {
         bytes.reserve(qsizetype(setups) * 2 * 34 + 100);
-        line("41" + QByteArray::number(block).rightJustified(4, '0') + "+000000BF ");
+        line("41" + QByteArray::number(block).rightJustified(4, '0') + "+?......1 ");
         line(PointWord8(block, "BM1") + Word8("83..10", 100000));
         for (int k = 0; k < setups; ++k) {
             const QByteArray back = k == 0 ? QByteArray("BM1") : "T" + QByteArray::number(k);

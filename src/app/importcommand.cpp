@@ -118,6 +118,13 @@ int RunImportCommand(const QStringList& arguments) {
             message += QStringLiteral("（--start-gh H）");
         return Failure(message);
     }
+    // A line cut short is no line to write: the program offers the set-ups before the cut for a
+    // look, but a file written here would pass for the whole line.
+    if (import.cut.IsProblem())
+        return Failure(QStringLiteral("%1: 路線 %2 が途中で切れています。%3")
+                           .arg(input)
+                           .arg(number)
+                           .arg(import.cut.Message()));
     const CellTable& rows = import.rows;
     const LdbSaveResult saved = SaveLevelDatabase(
         output, rows.Rows(), [&rows](qsizetype row, int col) { return rows.Cell(row, col); });

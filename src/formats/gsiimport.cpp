@@ -19,15 +19,6 @@ Decimal MeanOf(const GsiValueWord& first, const GsiValueWord& second) {
     return (first.Value() + second.Value()) * Decimal::FromScaled(5, 1);
 }
 
-bool IsReadTwiceMethod(const QString& method) {
-    return method.endsWith(QLatin1String("BFFB"), Qt::CaseInsensitive);
-}
-
-bool IsKnownMethod(const QString& method) {
-    return method == QLatin1String("BF") || method == QLatin1String("BFFB") ||
-           method == QLatin1String("aBF") || method == QLatin1String("aBFFB");
-}
-
 QString SlotName(int index) {
     switch (index) {
         case gsi::kBacksight1:
@@ -115,8 +106,9 @@ class LineReader {
         CloseLine();
         // A run of blocks before the first 41 that holds no reading is no line of its own.
         auto& lines = file_.lines;
-        if (!lines.empty() && lines.front().method.isEmpty() && lines.front().setups.empty() &&
-            !lines.front().problem.IsProblem() && lines.size() > 1) {
+        if (!lines.empty() && lines.front().method.kind == GsiMethod::Kind::None &&
+            lines.front().setups.empty() && !lines.front().problem.IsProblem() &&
+            !lines.front().cut.IsProblem() && lines.size() > 1) {
             for (const GsiSkipped& s : lines.front().skipped) AddSkipped(lines[1].skipped, s);
             lines.erase(lines.begin());
         }
@@ -138,20 +130,22 @@ class LineReader {
         if (first.index == gsi::kLineStart) {
             CloseLine();
             StartLine(block.line);
-            line_->method = GsiPointName(Data(first)).toString();
-            readTwice_ = IsReadTwiceMethod(line_->method);
-            if (!IsKnownMethod(line_->method))
+            const QLatin1StringView data = Data(first);
+            line_->method = GsiMethod::FromCode(data.isEmpty() ? QChar() : QChar(data.back()));
+            if (!line_->method.Known())
                 line_->notes << QStringLiteral(
-                                    "測定方法「%1」は知らない方法です。読み取りの語から器械点を"
-                                    "組み立てました。")
-                                    .arg(line_->method);
+                                    "測定方法のコード %1 は BF (1)、BFFB (2)、aBF (3)、aBFFB (4) "
+                                    "のどれでもありません。読み取りの語から器械点を組み立て"
+                                    "ました。")
+                                    .arg(line_->method.code);
             for (qsizetype i = 1; i < block.Words(); ++i)
                 Skip(block.Word(i).index, false, block.line);
             return;
         }
         if (!line_)
             StartLine(block.line);
-        if (!line_->problem.IsProblem())
+        // Nothing after a cut belongs to the line: its set-ups end there.
+        if (!line_->problem.IsProblem() && !line_->cut.IsProblem())
             ReadBlock(block);
     }
 
@@ -186,7 +180,7 @@ class LineReader {
         unitKnown_ = false;
         pendingStart_ = {};
         pendingPoint_ = {};
-        readTwice_ = false;
+        readingsBeforeOpen_ = 0;
         lastReadingLength_ = 0;
         lastReadingInPiece_ = false;
         lastLine_ = 0;
@@ -249,10 +243,41 @@ class LineReader {
         return true;
     }
 
+    // Whether every set-up of the line must be read twice: as its method says, and in a line of
+    // an unknown method as its first set-up was read.
+    static bool RequiresTwice(const GsiLevelLine& line) {
+        if (line.method.Known())
+            return line.method.ReadTwice();
+        return line.setups.size() > 1 && line.setups.front().ReadTwice();
+    }
+
     static bool Complete(const GsiSetup& s, bool readTwice) {
         using S = GsiSetup;
         return s.Has(S::kB1) && s.Has(S::kF1) && s.Has(S::kB2) == s.Has(S::kF2) &&
                (!readTwice || s.Has(S::kB2));
+    }
+
+    // Ends the line before its last set-up, which lacks a reading: the set-up goes with its
+    // intermediate sights, the instrument's figures and its readings.
+    void CutBeforeLastSetup(GsiLevelLine& line, const GsiProblem& why) {
+        line.cut = why;
+        const GsiSetup& s = line.setups.back();
+        const int index = static_cast<int>(line.setups.size()) - 1;
+        for (int i = 0; i < s.intermediates; ++i) line.intermediates.pop_back();
+        while (!line.instrument.empty() && line.instrument.back().setup == index)
+            line.instrument.pop_back();
+        line.readings = readingsBeforeOpen_;
+        line.setups.pop_back();
+        open_ = false;
+        // The decimals and the readings twice of the set-ups kept, not of the one gone.
+        line.decimals = 3;
+        line.readTwice = false;
+        for (const GsiSetup& kept : line.setups) {
+            for (int slot = GsiSetup::kB1; slot <= GsiSetup::kF2; ++slot)
+                if (kept.Has(GsiSetup::Slot(slot)))
+                    line.decimals = std::max<int>(line.decimals, kept.decimals[slot]);
+            line.readTwice = line.readTwice || kept.ReadTwice();
+        }
     }
 
     static QString Missing(const GsiSetup& s, bool readTwice) {
@@ -297,14 +322,17 @@ class LineReader {
                                     : word.index == gsi::kForesight1 ? GsiSetup::kF1
                                     : word.index == gsi::kBacksight2 ? GsiSetup::kB2
                                                                      : GsiSetup::kF2;
-        const bool readTwice = readTwice_;
         if (!s || s->Has(slot)) {
+            const bool readTwice = RequiresTwice(*line_);
             if (s && !Complete(*s, readTwice)) {
-                Refuse(&word, line,
-                       QStringLiteral("%1 行目からの器械点に%2がないまま、次の器械点の読み取りに"
-                                      "なっています。")
-                           .arg(s->firstLine)
-                           .arg(Missing(*s, readTwice)));
+                CutBeforeLastSetup(
+                    *line_,
+                    {line, GsiWordText(bytes_, word),
+                     QStringLiteral("%1 行目からの器械点に%2がないまま、次の器械点の読み取りに"
+                                    "なっています（路線はその前の器械点までで、この行から後は"
+                                    "読み込んでいません）。")
+                         .arg(s->firstLine)
+                         .arg(Missing(*s, readTwice))});
                 return false;
             }
             if (word.index != gsi::kBacksight1 && word.index != gsi::kForesight1) {
@@ -318,6 +346,7 @@ class LineReader {
             s = &line_->setups.back();
             s->firstLine = static_cast<int>(line);
             open_ = true;
+            readingsBeforeOpen_ = line_->readings;
         }
         s->Set(slot, v);
         line_->decimals = std::max(line_->decimals, v.decimals);
@@ -452,15 +481,16 @@ class LineReader {
         line_ = nullptr;
         if (line.problem.IsProblem())
             return;
-        const bool readTwice = IsReadTwiceMethod(line.method);
-        if (!line.setups.empty() && !Complete(line.setups.back(), readTwice)) {
+        const bool readTwice = RequiresTwice(line);
+        if (!line.cut.IsProblem() && !line.setups.empty() &&
+            !Complete(line.setups.back(), readTwice)) {
             const GsiSetup& s = line.setups.back();
-            line.problem = {lastLine_, LastReadingText(),
-                            QStringLiteral("%1 行目からの器械点に%2がないまま路線が終わっています"
-                                           "（路線が途中で切れています）。")
-                                .arg(s.firstLine)
-                                .arg(Missing(s, readTwice))};
-            return;
+            CutBeforeLastSetup(
+                line, {lastLine_, LastReadingText(),
+                       QStringLiteral("%1 行目からの器械点に%2がないまま路線が終わっています"
+                                      "（路線が途中で切れています）。")
+                           .arg(s.firstLine)
+                           .arg(Missing(s, readTwice))});
         }
         if (pendingStart_.Present()) {
             line.startHeight = pendingStart_;
@@ -495,7 +525,7 @@ class LineReader {
     GsiLevelLine* line_ = nullptr;
     bool open_ = false;
     bool unitKnown_ = false;
-    bool readTwice_ = false;  // the line's method reads every set-up twice
+    qsizetype readingsBeforeOpen_ = 0;  // the line's readings before its open set-up
     GsiValueWord pendingStart_;
     QLatin1StringView pendingPoint_;
     struct RecentName {
@@ -521,6 +551,58 @@ QString UnitName(bool feet) {
 }
 
 }  // namespace
+
+GsiMethod GsiMethod::FromCode(QChar code) {
+    GsiMethod m;
+    m.code = code;
+    switch (code.unicode()) {
+        case u'1':
+            m.kind = Kind::BF;
+            break;
+        case u'2':
+            m.kind = Kind::BFFB;
+            break;
+        case u'3':
+            m.kind = Kind::aBF;
+            break;
+        case u'4':
+            m.kind = Kind::aBFFB;
+            break;
+        default:
+            m.kind = Kind::Other;
+    }
+    return m;
+}
+
+QString GsiMethod::Name() const {
+    switch (kind) {
+        case Kind::None:
+            return {};
+        case Kind::BF:
+            return QStringLiteral("BF");
+        case Kind::BFFB:
+            return QStringLiteral("BFFB");
+        case Kind::aBF:
+            return QStringLiteral("aBF");
+        case Kind::aBFFB:
+            return QStringLiteral("aBFFB");
+        case Kind::Other:
+            break;
+    }
+    return QStringLiteral("方法コード %1").arg(code);
+}
+
+QString GsiFigureName(GsiDisagreement::What what) {
+    switch (what) {
+        case GsiDisagreement::What::Height:
+            return QStringLiteral("標高");
+        case GsiDisagreement::What::StationDifference:
+            return QStringLiteral("観測差");
+        case GsiDisagreement::What::StationDifferenceSum:
+            break;
+    }
+    return QStringLiteral("観測差の累計");
+}
 
 Decimal GsiSetup::Backsight() const {
     return MeanOf(b1(), b2());
@@ -773,24 +855,31 @@ struct FixedFigures {
 // row, then for each set-up its intermediate sights and its foresight point, which carries the
 // next set-up's backsight; the instrument's heights and station differences compared on the
 // way. False when F could not hold a figure (nothing in out is then of use).
+// heightShift is added to the instrument's heights before they are compared: the book starts
+// from a height given in place of the one the instrument worked from.
 template <class F>
-bool BuildRows(const GsiLevelLine& line, const F& figures, const Decimal& startGh, GsiRows* out) {
+bool BuildRows(const GsiLevelLine& line, const F& figures, const Decimal& startGh,
+               const Decimal& heightShift, GsiRows* out) {
     if (!figures.ok)
         return false;
     *out = GsiRows();
     GsiRows& r = *out;
     const int d = line.decimals;
     using Figure = typename F::Figure;
+    const Figure shift = figures.Start(heightShift);
 
     const auto check = [&](GsiDisagreement::What what, QLatin1StringView point, const Figure& book,
                            const GsiValueWord& instrument) {
+        const Figure theirs = what == GsiDisagreement::What::Height
+                                  ? figures.Add(figures.Reading(instrument), shift)
+                                  : figures.Reading(instrument);
         // The instrument rounds its own means: two of its last digit are no disagreement.
-        const Figure difference = figures.Sub(book, figures.Reading(instrument));
+        const Figure difference = figures.Sub(book, theirs);
         if (!figures.Beyond(difference, instrument))
             return;
         r.disagreements.push_back({what, point.toString(), instrument.line,
                                    figures.ToDecimal(book).ToText(d),
-                                   instrument.Value().ToText(instrument.decimals),
+                                   figures.ToDecimal(theirs).ToText(instrument.decimals),
                                    Signed(figures.ToDecimal(difference), instrument.decimals)});
     };
 
@@ -943,8 +1032,12 @@ GsiImport ImportGsiLine(const GsiFile& file, int number, const std::optional<Dec
         return r;
     }
     if (line.setups.empty()) {
-        r.problem = {line.fileLine, QString(),
-                     QStringLiteral("路線 %1 には後視と前視の読み取りがありません。").arg(number)};
+        r.problem =
+            line.cut.IsProblem()
+                ? line.cut
+                : GsiProblem{
+                      line.fileLine, QString(),
+                      QStringLiteral("路線 %1 には後視と前視の読み取りがありません。").arg(number)};
         return r;
     }
     const int d = line.decimals;
@@ -966,7 +1059,8 @@ GsiImport ImportGsiLine(const GsiFile& file, int number, const std::optional<Dec
         r.needsStartGh = true;
         return r;
     }
-    r.method = line.method;
+    r.method = line.method.Name();
+    r.cut = line.cut;
     r.startPoint = line.startPoint.toString();
     r.endPoint = line.EndPoint().toString();
     r.setups = static_cast<qsizetype>(line.setups.size());
@@ -975,13 +1069,19 @@ GsiImport ImportGsiLine(const GsiFile& file, int number, const std::optional<Dec
     r.skipped = line.skipped;
     r.notes = line.notes;
     r.startGh = gh.ToText(d);
+    Decimal shift;
+    if (startGh && line.startHeight.Present()) {
+        shift = gh - line.startHeight.Value();
+        if (shift.Sign() != 0)
+            r.instrumentShift = Signed(shift, d);
+    }
 
     // Whole numbers of one fine unit first, which is what a line of real readings always fits;
     // the general exact decimals only where a figure would not (a start height given with many
     // decimals, an instrument's height of sixteen digits).
     GsiRows rows;
-    if (!BuildRows(line, FixedFigures(line, gh), gh, &rows))
-        BuildRows(line, DecimalFigures(), gh, &rows);
+    if (!BuildRows(line, FixedFigures(line, gh), gh, shift, &rows))
+        BuildRows(line, DecimalFigures(), gh, shift, &rows);
     r.rows = std::move(rows.rows);
     r.bookRows = r.rows.Rows() - 1;
     r.disagreements = std::move(rows.disagreements);
@@ -993,17 +1093,22 @@ GsiImport ImportGsiLine(const GsiFile& file, int number, const std::optional<Dec
 }
 
 QString GsiLineSummary(const GsiLevelLine& line) {
-    const QString method = line.method.isEmpty() ? QStringLiteral("(方法なし)") : line.method;
-    if (line.problem.IsProblem())
+    const QString named = line.method.Name();
+    const QString method = named.isEmpty() ? QStringLiteral("(方法なし)") : named;
+    const GsiProblem& unreadable = line.problem.IsProblem() ? line.problem : line.cut;
+    if (line.problem.IsProblem() || (line.setups.empty() && line.cut.IsProblem()))
         return QStringLiteral("路線 %1  %2  読めません: %3")
             .arg(line.number)
-            .arg(method, line.problem.Message());
-    return QStringLiteral("路線 %1  %2  %3 → %4  器械点 %5  読み取り %6  高低差 %7 %8")
-        .arg(line.number)
-        .arg(method, line.startPoint.toString(), line.EndPoint().toString())
-        .arg(line.setups.size())
-        .arg(line.readings)
-        .arg(Signed(line.HeightDifference(), line.decimals), UnitName(line.feet));
+            .arg(method, unreadable.Message());
+    QString text = QStringLiteral("路線 %1  %2  %3 → %4  器械点 %5  読み取り %6  高低差 %7 %8")
+                       .arg(line.number)
+                       .arg(method, line.startPoint.toString(), line.EndPoint().toString())
+                       .arg(line.setups.size())
+                       .arg(line.readings)
+                       .arg(Signed(line.HeightDifference(), line.decimals), UnitName(line.feet));
+    if (line.cut.IsProblem())
+        text += QStringLiteral("  %1 行目で途中で切れています").arg(line.cut.line);
+    return text;
 }
 
 QString GsiLineListText(const GsiFile& file) {
@@ -1012,7 +1117,9 @@ QString GsiLineListText(const GsiFile& file) {
     return text;
 }
 
-QString GsiImportReportText(const GsiImport& import, const QString& fileName) {
+namespace {
+
+QString ReportText(const GsiImport& import, const QString& fileName, bool listFindings) {
     QString t;
     t += QStringLiteral("GSI の取り込み: %1\n").arg(fileName);
     if (!import.ok) {
@@ -1023,6 +1130,12 @@ QString GsiImportReportText(const GsiImport& import, const QString& fileName) {
              .arg(import.lineNumber)
              .arg(import.method.isEmpty() ? QStringLiteral("方法なし") : import.method,
                   import.startPoint, import.endPoint);
+    if (import.cut.IsProblem())
+        t += QStringLiteral(
+                 "路線が途中で切れています。%1\n"
+                 "  その前の器械点 %2 までを読み込みました。\n")
+                 .arg(import.cut.Message())
+                 .arg(import.setups);
     t += QStringLiteral("器械点 %1、読み取り %2、行 %3\n")
              .arg(import.setups)
              .arg(import.readings)
@@ -1044,6 +1157,11 @@ QString GsiImportReportText(const GsiImport& import, const QString& fileName) {
     t += QStringLiteral("器械の値との照合: 標高 %1 点、観測差 %2 件\n")
              .arg(import.heightsCompared)
              .arg(import.stationDifferencesCompared);
+    if (!import.instrumentShift.isEmpty() && import.heightsCompared > 0)
+        t += QStringLiteral(
+                 "  開始点の標高を指定したため、器械の標高はファイルの開始点の標高との差 %1 %2 "
+                 "だけずらして照合しています。\n")
+                 .arg(import.instrumentShift, UnitName(import.feet));
     if (import.heightsCompared + import.stationDifferencesCompared == 0) {
         t += QStringLiteral("  ファイルに器械の標高・観測差がないため、照合していません。\n");
     } else if (import.disagreements.empty()) {
@@ -1052,14 +1170,11 @@ QString GsiImportReportText(const GsiImport& import, const QString& fileName) {
         t += QStringLiteral(
                  "  器械の最小桁の 2 単位を超えて違う点: %1 件（帳簿は読み取りから求めた値）\n")
                  .arg(import.disagreements.size());
-        for (const GsiDisagreement& d : import.disagreements) {
-            const QString what = d.what == GsiDisagreement::What::Height ? QStringLiteral("標高")
-                                 : d.what == GsiDisagreement::What::StationDifference
-                                     ? QStringLiteral("観測差")
-                                     : QStringLiteral("観測差の累計");
-            t += QStringLiteral("  %1 行目  点 %2  %3  帳簿 %4  器械 %5  差 %6\n")
-                     .arg(d.line)
-                     .arg(d.point, what, d.book, d.instrument, d.difference);
+        if (listFindings) {
+            for (const GsiDisagreement& d : import.disagreements)
+                t += QStringLiteral("  %1 行目  点 %2  %3  帳簿 %4  器械 %5  差 %6\n")
+                         .arg(d.line)
+                         .arg(d.point, GsiFigureName(d.what), d.book, d.instrument, d.difference);
         }
     }
     if (import.skipped.empty()) {
@@ -1079,6 +1194,16 @@ QString GsiImportReportText(const GsiImport& import, const QString& fileName) {
         for (const QString& note : import.notes) t += QStringLiteral("  %1\n").arg(note);
     }
     return t;
+}
+
+}  // namespace
+
+QString GsiImportReportText(const GsiImport& import, const QString& fileName) {
+    return ReportText(import, fileName, true);
+}
+
+QString GsiImportSummaryText(const GsiImport& import, const QString& fileName) {
+    return ReportText(import, fileName, false);
 }
 
 }  // namespace kovanta

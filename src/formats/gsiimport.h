@@ -1,12 +1,15 @@
 // A digital level's recorded lines (Leica GSI) as Kovanta field books.
 //
-// A block with word 41 starts a line (its data names the method: BF, BFFB, aBF, aBFFB). Every
-// other block used starts with word 11, the point id, and carries a reading (331 backsight B1,
-// 332 foresight F1, 333 intermediate sight, 335 backsight B2, 336 foresight F2), the point's
-// height (83) or the set-up's station difference (571) and its running sum (572). A set-up is
-// complete with B1 and F1, and with B2 and F2 as well when it is read twice (always in the
-// BFFB methods); the "a" methods read every other set-up foresight first, so a set-up may start
-// with either. Anything else is skipped and counted, never refused.
+// A block with word 41 starts a line; the last character of its data is the code of the
+// measuring method (`*410001+00000000?......2 `: 1 BF, 2 BFFB, 3 aBF, 4 aBFFB, other digits the
+// instrument's other programs). Every other block used starts with word 11, the point id, and
+// carries a reading (331 backsight B1, 332 foresight F1, 333 intermediate sight, 335 backsight
+// B2, 336 foresight F2), the point's height (83) or the set-up's station difference (571) and its
+// running sum (572). A set-up is complete with B1 and F1, and with B2 and F2 as well when it is
+// read twice (always in the BFFB methods; in a line of an unknown method, as its first set-up
+// was read); the "a" methods read every other set-up foresight first, so a set-up may start with
+// either. A set-up that is not complete ends its line there, cut short: the set-ups before it
+// are the line. Anything else is skipped and counted, never refused.
 //
 // The book holds the heights that follow from the readings, exactly: IH = GH + BS, GH = IH − FS,
 // with the mean of two readings where a set-up was read twice. The instrument's own heights
@@ -134,9 +137,22 @@ struct GsiSkipped {
     qsizetype firstLine = 0;
 };
 
+// The measuring method of a line, by the code its 41 word ends with.
+struct GsiMethod {
+    enum class Kind { None, BF, BFFB, aBF, aBFFB, Other };
+    Kind kind = Kind::None;  // None: the file has no 41 before the line
+    QChar code;              // the code as written
+
+    static GsiMethod FromCode(QChar code);
+    bool Known() const { return kind != Kind::None && kind != Kind::Other; }
+    bool ReadTwice() const { return kind == Kind::BFFB || kind == Kind::aBFFB; }
+    // "BFFB"; an unknown code with its digit ("方法コード 7"); empty for None.
+    QString Name() const;
+};
+
 struct GsiLevelLine {
     int number = 0;  // from 1, in file order
-    QString method;  // as the 41 word gives it; empty when the file has no 41 before it
+    GsiMethod method;
     qsizetype fileLine = 0;
     QLatin1StringView startPoint;
     GsiValueWord startHeight;  // 83 on the start point
@@ -152,6 +168,9 @@ struct GsiLevelLine {
     bool readTwice = false;  // a set-up of the line is read twice
     qsizetype readings = 0;
     GsiProblem problem;  // the line cannot be imported
+    // The line ends early at a set-up without a reading its method requires (where and why):
+    // setups holds the complete set-ups before it, and nothing of the line after it is read.
+    GsiProblem cut;
 
     QLatin1StringView EndPoint() const {
         return setups.empty() ? startPoint : setups.back().forePoint();
@@ -185,9 +204,12 @@ struct GsiDisagreement {
     QString point;
     qsizetype line = 0;  // of the instrument's word
     QString book;        // the figure worked out from the readings
-    QString instrument;
+    QString instrument;  // a height shifted by GsiImport::instrumentShift where there is one
     QString difference;  // book − instrument
 };
+
+// "標高", "観測差", "観測差の累計".
+QString GsiFigureName(GsiDisagreement::What what);
 
 struct GsiImport {
     bool ok = false;
@@ -205,6 +227,12 @@ struct GsiImport {
     QString startGh;            // as the book holds it
     bool startGhGiven = false;  // from the caller, not from the file
     QString fileStartGh;        // the file's own, when it has one
+    // Given in place of the file's own and not the same: the given height less the file's,
+    // added to the instrument's heights before they are compared (they start from the file's).
+    // Empty otherwise.
+    QString instrumentShift;
+    // The line was cut short (GsiLevelLine::cut): rows holds the set-ups before the cut.
+    GsiProblem cut;
     qsizetype heightsCompared = 0;
     qsizetype stationDifferencesCompared = 0;
     std::vector<GsiDisagreement> disagreements;
@@ -213,15 +241,20 @@ struct GsiImport {
 };
 
 // The field book of line number (from 1). startGh, when given, is the start point's height
-// (it takes the place of the file's own, which the report then shows); a line without a
-// height of its start point needs it.
+// (it takes the place of the file's own, which the report then shows, and the instrument's
+// heights are compared shifted by the difference); a line without a height of its start point
+// needs it. A line cut short gives the book of its set-ups before the cut, with the cut said
+// (GsiImport::cut); one cut at its first set-up is refused with the cut as the problem.
 GsiImport ImportGsiLine(const GsiFile& file, int number, const std::optional<Decimal>& startGh);
 
 // "路線 2  BFFB  A → B  器械点 12  読み取り 48  高低差 -0.12345 m", one line each, '\n' ended.
 QString GsiLineListText(const GsiFile& file);
 // One line of that list.
 QString GsiLineSummary(const GsiLevelLine& line);
-// The import's report: the line, set-ups and readings, the instrument check, what was skipped.
+// The import's report: the line, set-ups and readings, the instrument check with its findings
+// one a line, what was skipped.
 QString GsiImportReportText(const GsiImport& import, const QString& fileName);
+// The same with the findings counted, not listed (a window shows them in a table).
+QString GsiImportSummaryText(const GsiImport& import, const QString& fileName);
 
 }  // namespace kovanta

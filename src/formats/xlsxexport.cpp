@@ -198,9 +198,13 @@ QString WriteCorrectionsSheet(lxw_workbook* workbook, const QByteArray& firstShe
     lxw_row_t row = 1;
     for (const Correction& c : corrections) {
         const CorrectionFields f = FieldsOf(c);
-        const QString cells[] = {f.row, f.name, f.what, f.before, f.after, f.when};
-        for (int col = 0; col < 6; ++col)
-            if (write(row, static_cast<lxw_col_t>(col), cells[col], nullptr) != LXW_NO_ERROR)
+        // The row is a number, so that the sheet sorts and filters by it.
+        if (Xlsx().worksheet_write_number(sheet, row, 0, static_cast<double>(c.row), nullptr) !=
+            LXW_NO_ERROR)
+            return QStringLiteral("シート「訂正」に書けません。");
+        const QString cells[] = {f.name, f.what, f.before, f.after, f.when};
+        for (int col = 1; col < 6; ++col)
+            if (write(row, static_cast<lxw_col_t>(col), cells[col - 1], nullptr) != LXW_NO_ERROR)
                 return QStringLiteral("シート「訂正」に書けません。");
         ++row;
     }

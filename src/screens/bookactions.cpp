@@ -19,24 +19,13 @@
 #include "screens/form.h"
 #include "screens/profilewindow.h"
 #include "screens/program.h"
+#include "screens/windowparts.h"
 #include "ui/dialogs.h"
 #include "ui/grid.h"
 
 namespace kovanta {
 
 namespace {
-
-// Beside the screen where there is room, else as far right as the desktop allows: the field
-// book stays in view.
-void PlaceBeside(QWidget& window, const QWidget& screen) {
-    const QRect desktop = screen.screen() ? screen.screen()->availableGeometry() : QRect();
-    QPoint at = screen.frameGeometry().topRight() + QPoint(8, 0);
-    if (desktop.isValid()) {
-        at.setX(std::max(desktop.left(), std::min(at.x(), desktop.right() - window.width())));
-        at.setY(std::max(desktop.top(), std::min(at.y(), desktop.bottom() - window.height())));
-    }
-    window.move(at);
-}
 
 // The heights the 検算 window and the 縦断図 window ask for when they share the desktop's
 // height: on 1366 x 768 both show whole with their title bars.
@@ -45,20 +34,15 @@ constexpr int kProfileLeastHeight = 214;
 constexpr int kGap = 8;
 
 // The 検算 window goes to the right of the program's screens at the top, the 縦断図 window below
-// it: each as large as it asks where there is room and smaller where there is not, so that on a
-// 1366 x 768 desktop both of them, the field book and the entry screen can all be seen. A
-// desktop too narrow for that gets them at its right edge.
-void PlaceAside(QWidget& window, const QWidget& screen, bool upper) {
-    const QScreen* display = screen.screen();
-    if (!display)
+// it: on a 1366 x 768 desktop both of them, the field book and the entry screen can all be seen.
+// The 検算 window alone takes the desktop's height, and gives the 縦断図 window its share when
+// that opens. Each is as large as it asks where there is room and smaller where there is not,
+// its frame on the desktop; a desktop too narrow for that gets them at its right edge.
+void PlaceAside(QWidget& window, QWidget& screen, bool upper) {
+    const QRect desktop = AvailableArea(screen);
+    if (!desktop.isValid())
         return;
-    const QRect desktop = display->availableGeometry();
-    // The window is not framed yet: take the larger of its screen's frame and a usual title bar.
-    const QRect outer = screen.frameGeometry();
-    const QRect inner = screen.geometry();
-    const QMargins frame(
-        std::max(inner.left() - outer.left(), 4), std::max(inner.top() - outer.top(), 30),
-        std::max(outer.right() - inner.right(), 4), std::max(outer.bottom() - inner.bottom(), 8));
+    const QMargins frame = FrameAround(window, screen);
     const int frames = frame.top() + frame.bottom();
     int left = desktop.left();
     for (QWidget* other : QApplication::topLevelWidgets()) {
@@ -72,23 +56,28 @@ void PlaceAside(QWidget& window, const QWidget& screen, bool upper) {
     // below it; the 縦断図 window has the rest.
     const int shared = desktop.height() - kGap - 2 * frames;
     const int upperHeight = std::min(kCheckWindowHeight, shared - kProfileLeastHeight);
+    auto* check = upper ? nullptr : screen.findChild<CheckWindow*>();
+    auto* profile = upper ? screen.findChild<ProfileWindow*>() : nullptr;
+    const bool sharing = profile && profile->isVisible();
     const int height =
-        upper ? upperHeight
+        upper ? (sharing ? upperHeight : desktop.height() - frames)
               : std::min(shared - upperHeight, std::max(window.height(), least.height()));
-    // Placed by the area inside the frame, which is where a window manager puts it whatever it
-    // makes of a position that includes the frame.
-    if (width >= least.width() && height >= least.height()) {
-        const int top = desktop.top() + (upper ? 0 : upperHeight + frames + kGap);
-        window.setGeometry(left + frame.left(), top + frame.top(), width, height);
+    if (width < least.width() || height < least.height()) {
+        FitInto(window, desktop, frame,
+                QPoint(desktop.right() + 1, upper ? desktop.top() : desktop.bottom() + 1),
+                window.size());
         return;
     }
-    const QSize size = window.size();
-    QPoint at(desktop.right() + 1 - frame.right() - size.width(),
-              upper ? desktop.top() + frame.top()
-                    : desktop.bottom() + 1 - frame.bottom() - size.height());
-    at.setX(std::max(at.x(), desktop.left() + frame.left()));
-    at.setY(std::max(at.y(), desktop.top() + frame.top()));
-    window.setGeometry(QRect(at, size));
+    const int top = desktop.top() + (upper ? 0 : upperHeight + frames + kGap);
+    FitInto(window, desktop, frame, QPoint(left, top), QSize(width, height));
+    // A 検算 window that took the whole height makes room.
+    if (check && check->isVisible() && check->frameGeometry().bottom() >= top) {
+        const QRect inner = check->geometry();
+        SetGeometrySettled(
+            *check, QRect(inner.x(), inner.y(), inner.width(),
+                          std::max(check->minimumSizeHint().height(),
+                                   top - kGap - inner.y() - FrameAround(*check, screen).bottom())));
+    }
 }
 
 // Every action with a key goes through here. The key works in the window of the grid and in
@@ -426,7 +415,7 @@ void AddBookActions(QWidget& screen, Grid& grid, Program& program, const FieldBo
                              }
                              window = made;
                              ShareBookKeys(*g, *made);
-                             PlaceBeside(*made, *s);
+                             PlaceBesideScreens(*made, *s);
                          }
                          window->show();
                          window->raise();

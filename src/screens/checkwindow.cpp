@@ -14,6 +14,7 @@
 #include <QListView>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -119,11 +120,42 @@ class AdjustedModel : public QAbstractTableModel {
     const FieldBook* book_ = nullptr;
 };
 
-QLabel* VerdictLabel(const char* name, QWidget* parent) {
+// A verdict's label keeps the width of the widest text it may show, so that nothing beside it
+// moves when the verdict changes; beside the sums (wrapped) it takes two lines.
+QLabel* VerdictLabel(const char* name, QWidget* parent, bool wrapped) {
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setFont(GothicFont(10.5, true));
+    const QFontMetrics metrics(label->font());
+    if (wrapped) {
+        // Wide enough for the first half of every verdict: two lines at the most.
+        int width = 0;
+        for (const CheckVerdict v : {CheckVerdict::Holds, CheckVerdict::Fails,
+                                     CheckVerdict::CannotCheck, CheckVerdict::NothingToCheck}) {
+            const QString text = VerdictText(v);
+            width = std::max(width, metrics.horizontalAdvance(text.left((text.size() + 1) / 2)));
+        }
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignCenter);
+        label->setFixedWidth(width + 6);
+        label->setMinimumHeight(metrics.lineSpacing() * 2 + 2);
+    } else {
+        label->setMinimumWidth(
+            std::max(metrics.horizontalAdvance(VerdictText(CheckVerdict::NothingToCheck)),
+                     metrics.horizontalAdvance(QStringLiteral("不合格（99999 行）"))) +
+            4);
+    }
     return label;
+}
+
+// The boxes keep close to what they hold: the window has the height of a 1366 x 768 desktop
+// shared with the 縦断図 window.
+constexpr QMargins kBoxMargins(6, 4, 6, 4);
+
+// Room for lines lines of text in label, whatever it says now.
+void KeepLines(QLabel* label, int lines) {
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setMinimumHeight(label->fontMetrics().lineSpacing() * lines + 2);
 }
 
 void ShowVerdict(QLabel* label, CheckVerdict verdict) {
@@ -156,6 +188,7 @@ CheckWindow::CheckWindow(QWidget& screen, Grid& grid, Program& program, const Fi
                           QLabel* verdict) {
         auto* box = new QGroupBox(title, this);
         auto* layout = new QGridLayout(box);
+        layout->setContentsMargins(kBoxMargins);
         layout->setVerticalSpacing(2);
         int line = 0;
         for (auto [label, value] : lines) {
@@ -170,7 +203,7 @@ CheckWindow::CheckWindow(QWidget& screen, Grid& grid, Program& program, const Fi
     sumFs_ = ValueLabel("sumFs", this);
     bsMinusFs_ = ValueLabel("bsMinusFs", this);
     ghDifference_ = ValueLabel("ghDifference", this);
-    arithmetic_ = VerdictLabel("arithmeticVerdict", this);
+    arithmetic_ = VerdictLabel("arithmeticVerdict", this, true);
     auto [sums, sumsLayout] = sumsBox(QStringLiteral("1. 算術検算"),
                                       {{"ΣBS", sumBs_},
                                        {"ΣFS", sumFs_},
@@ -178,16 +211,18 @@ CheckWindow::CheckWindow(QWidget& screen, Grid& grid, Program& program, const Fi
                                        {"GH(last)−GH(first)", ghDifference_}},
                                       arithmetic_);
     // Broken into lines where the text says so, not wrapped: a wrapped label's height is not
-    // known to the window's least size, and the window would cut it at the top and bottom.
+    // known to the window's least size, and the window would cut it at the top and bottom. Its
+    // two lines are kept whether it says anything or not.
     note_ = new QLabel(sums);
     note_->setObjectName(QStringLiteral("sumsNote"));
+    KeepLines(note_, 2);
     sumsLayout->addWidget(note_, sumsLayout->rowCount(), 0, 1, 3);
 
     sumGh_ = ValueLabel("sumGh", this);
     sumIhTimesRows_ = ValueLabel("sumIhTimesRows", this);
     sumAllFs_ = ValueLabel("sumAllFs", this);
     ihRowsMinusFs_ = ValueLabel("ihRowsMinusFs", this);
-    fullHiSums_ = VerdictLabel("fullHiSumsVerdict", this);
+    fullHiSums_ = VerdictLabel("fullHiSumsVerdict", this, true);
     auto [fullHiBox, fullHiLayout] = sumsBox(QStringLiteral("3. 器械高法の総検算"),
                                              {{"ΣGH", sumGh_},
                                               {"Σ(IH×点数)", sumIhTimesRows_},
@@ -198,21 +233,24 @@ CheckWindow::CheckWindow(QWidget& screen, Grid& grid, Program& program, const Fi
 
     auto* verdicts = new QGroupBox(QStringLiteral("判定"), this);
     auto* verdictLayout = new QFormLayout(verdicts);
-    rows_ = VerdictLabel("rowsVerdict", verdicts);
-    fullHi_ = VerdictLabel("fullHiVerdict", verdicts);
-    closure_ = VerdictLabel("closureVerdict", verdicts);
+    verdictLayout->setContentsMargins(kBoxMargins);
+    rows_ = VerdictLabel("rowsVerdict", verdicts, false);
+    fullHi_ = VerdictLabel("fullHiVerdict", verdicts, false);
+    closure_ = VerdictLabel("closureVerdict", verdicts, false);
     verdictLayout->addRow(QStringLiteral("2. 各行の検算"), rows_);
     verdictLayout->addRow(QStringLiteral("3. 器械高法の総検算"), fullHi_);
     verdictLayout->addRow(QStringLiteral("4. 既知点への閉合"), closure_);
 
     auto* closureBox = new QGroupBox(QStringLiteral("既知点への閉合"), this);
     auto* closureLayout = new QFormLayout(closureBox);
+    closureLayout->setContentsMargins(kBoxMargins);
     closingGh_ = InputBox("closingGh", closureBox);
     lengthKm_ = InputBox("lengthKm", closureBox);
     allowanceMm_ = InputBox("allowanceMm", closureBox);
     closureDetail_ = new QLabel(closureBox);
     closureDetail_->setObjectName(QStringLiteral("closureDetail"));
     closureDetail_->setWordWrap(true);
+    KeepLines(closureDetail_, 1);
     closureLayout->addRow(QStringLiteral("既知点のGH (m)"), closingGh_);
     closureLayout->addRow(QStringLiteral("路線長 S (km)"), lengthKm_);
     closureLayout->addRow(QStringLiteral("許容係数 k (mm√S)"), allowanceMm_);
@@ -226,21 +264,26 @@ CheckWindow::CheckWindow(QWidget& screen, Grid& grid, Program& program, const Fi
 
     auto* adjustedBox = new QGroupBox(QStringLiteral("成果表（閉合差を器械点ごとに等配分）"), this);
     auto* adjustedLayout = new QVBoxLayout(adjustedBox);
+    adjustedLayout->setContentsMargins(kBoxMargins);
     adjustmentNote_ = new QLabel(adjustedBox);
     adjustmentNote_->setObjectName(QStringLiteral("adjustmentNote"));
     adjustmentNote_->setWordWrap(true);
+    KeepLines(adjustmentNote_, 2);
     adjusted_ = new QTableView(adjustedBox);
     adjusted_->setObjectName(QStringLiteral("adjustedTable"));
     adjusted_->setModel(new AdjustedModel(adjusted_));
     adjusted_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     adjusted_->verticalHeader()->hide();
     adjusted_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    adjusted_->horizontalHeader()->setStretchLastSection(true);
+    // Rows of one line of text, as many of them in view as the window's height allows.
+    adjusted_->verticalHeader()->setDefaultSectionSize(adjusted_->fontMetrics().height() + 6);
+    FitColumnsToContents(*adjusted_);
     adjustedLayout->addWidget(adjustmentNote_);
     adjustedLayout->addWidget(adjusted_);
 
     auto* problemsBox = new QGroupBox(QStringLiteral("合わない行"), this);
     auto* problemsLayout = new QVBoxLayout(problemsBox);
+    problemsLayout->setContentsMargins(kBoxMargins);
     problems_ = new QListView(problemsBox);
     problems_->setObjectName(QStringLiteral("problemList"));
     problems_->setModel(new ProblemModel(problems_));
@@ -248,9 +291,17 @@ CheckWindow::CheckWindow(QWidget& screen, Grid& grid, Program& program, const Fi
     problems_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     problems_->setSelectionMode(QAbstractItemView::SingleSelection);
     problemsLayout->addWidget(problems_);
-    // Lists scroll: a few lines each are enough for the window's least height.
-    problems_->setMinimumHeight(problems_->fontMetrics().height() * 3 + 8);
-    adjusted_->setMinimumHeight(adjusted_->fontMetrics().height() * 4 + 8);
+    // Lists scroll: a few lines each are enough for the window's least height. The table is
+    // as wide as its columns are for a usual book's figures, so none is cut.
+    problems_->setMinimumHeight(problems_->fontMetrics().height() * 2 + 8);
+    adjusted_->setMinimumHeight(adjusted_->horizontalHeader()->sizeHint().height() +
+                                adjusted_->verticalHeader()->defaultSectionSize() * 3 + 4);
+    const QFontMetrics cellMetrics(adjusted_->font());
+    int tableWidth =
+        2 * adjusted_->frameWidth() + adjusted_->verticalScrollBar()->sizeHint().width();
+    for (const char* widest : {"BM-0000", "00000.000", "補正量 (mm)", "00000.000"})
+        tableWidth += cellMetrics.horizontalAdvance(QString::fromUtf8(widest)) + 12;
+    adjusted_->setMinimumWidth(tableWidth);
     connect(problems_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &CheckWindow::SelectProblemRow);
 
@@ -276,9 +327,10 @@ CheckWindow::CheckWindow(QWidget& screen, Grid& grid, Program& program, const Fi
     auto* right = new QVBoxLayout;
     right->addWidget(problemsBox, 1);
     right->addWidget(closureBox);
-    right->addWidget(adjustedBox, 1);
+    right->addWidget(adjustedBox, 3);
     right->addLayout(buttons);
     auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
     layout->addLayout(left);
     layout->addLayout(right, 1);
     resize(820, 466);
@@ -330,14 +382,19 @@ void CheckWindow::ShowResult() {
     sumFs_->setText(r.sumFs.ToText());
     bsMinusFs_->setText(r.bsMinusFs.ToText());
     ghDifference_->setText(r.ghDifference.ToText());
+    // Two lines at the most, the room the note keeps.
     QStringList notes;
     if (r.lastBsLeftOut)
         notes << QStringLiteral("最終行のBS %1 は次の器械点の後視のため").arg(r.lastBs.ToText())
               << QStringLiteral("ΣBS に含めません");
-    if (r.arithmeticTolerance.Sign() != 0)
-        notes << QStringLiteral("丸めの許容差 ±") + r.arithmeticTolerance.ToText();
+    if (r.arithmeticTolerance.Sign() != 0) {
+        const QString tolerance = QStringLiteral("丸めの許容差 ±") + r.arithmeticTolerance.ToText();
+        if (notes.isEmpty())
+            notes << tolerance;
+        else
+            notes.last() += QStringLiteral("（%1）").arg(tolerance);
+    }
     note_->setText(notes.join(u'\n'));
-    note_->setVisible(!notes.isEmpty());
     ShowVerdict(arithmetic_, r.arithmetic);
     sumGh_->setText(r.sumGh.ToText());
     sumIhTimesRows_->setText(r.sumIhTimesRows.ToText());

@@ -28,6 +28,7 @@
 #include "ui/lineprinter.h"
 #include "ui/printout.h"
 #include "ui/progresswindow.h"
+#include "ui/textfit.h"
 
 namespace kovanta {
 
@@ -100,9 +101,12 @@ CompareWindow::CompareWindow(QWidget& screen, Program& program, const FieldBook&
 
     auto* runs = new QGroupBox(QStringLiteral("往路と復路"), this);
     auto* runsLayout = new QFormLayout(runs);
-    otherFile_ = new QLabel(runs);
+    otherFile_ = new FittingLabel(QString(), runs);
     otherFile_->setObjectName(QStringLiteral("otherFile"));
-    otherFile_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long name is shortened in place (the whole path is its tooltip), never widening the
+    // window's left side.
+    otherFile_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    otherFile_->setMinimumWidth(otherFile_->fontMetrics().horizontalAdvance(u'0') * 24);
     thisIsReturn_ = new QCheckBox(QStringLiteral("この野帳を復路として比べる"), runs);
     thisIsReturn_->setObjectName(QStringLiteral("thisIsReturn"));
     QPushButton* choose = Button("chooseButton", QStringLiteral("もう一方の野帳…"), runs);
@@ -148,11 +152,14 @@ CompareWindow::CompareWindow(QWidget& screen, Program& program, const FieldBook&
     verdict_ = new QLabel(sums);
     verdict_->setObjectName(QStringLiteral("compareVerdict"));
     verdict_->setFont(GothicFont(10.5, true));
+    verdict_->setAlignment(Qt::AlignCenter);
+    // As wide as its widest text, whichever it shows: the figures beside it stay where they are.
+    verdict_->setMinimumWidth(
+        QFontMetrics(verdict_->font()).horizontalAdvance(QStringLiteral("（許容範囲未入力）")) + 8);
     sumsLayout->addWidget(verdict_, 0, 2, 2, 1, Qt::AlignCenter);
-    note_ = new QLabel(sums);
-    note_->setObjectName(QStringLiteral("compareNote"));
-    note_->setWordWrap(true);
-    sumsLayout->addWidget(note_, line, 0, 1, 3);
+    for (QLabel* value : {forwardDifference_, returnDifference_, discrepancy_, allowed_})
+        value->setMinimumWidth(
+            value->fontMetrics().horizontalAdvance(QStringLiteral("-00000.000 mm")) + 8);
 
     auto* pointsBox = new QGroupBox(QStringLiteral("両方の野帳にある点"), this);
     auto* pointsLayout = new QVBoxLayout(pointsBox);
@@ -161,7 +168,9 @@ CompareWindow::CompareWindow(QWidget& screen, Program& program, const FieldBook&
     points_->setModel(new PointModel(points_));
     points_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     points_->verticalHeader()->hide();
-    points_->horizontalHeader()->setStretchLastSection(true);
+    points_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    points_->verticalHeader()->setDefaultSectionSize(points_->fontMetrics().height() + 6);
+    FitColumnsToContents(*points_);
     pointsLayout->addWidget(points_);
 
     auto* buttons = new QHBoxLayout;
@@ -176,6 +185,14 @@ CompareWindow::CompareWindow(QWidget& screen, Program& program, const FieldBook&
     connect(print, &QPushButton::clicked, this, &CompareWindow::PrintReport);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
 
+    // The note under both sides, room for its longest text kept whatever it says now, so that
+    // nothing moves when it changes.
+    note_ = new QLabel(this);
+    note_->setObjectName(QStringLiteral("compareNote"));
+    note_->setWordWrap(true);
+    note_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    note_->setMinimumHeight(note_->fontMetrics().lineSpacing() * 4 + 4);
+
     auto* left = new QVBoxLayout;
     left->addWidget(runs);
     left->addWidget(allowance);
@@ -185,9 +202,10 @@ CompareWindow::CompareWindow(QWidget& screen, Program& program, const FieldBook&
     columns->addLayout(left);
     columns->addWidget(pointsBox, 1);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(columns);
+    layout->addLayout(columns, 1);
+    layout->addWidget(note_);
     layout->addLayout(buttons);
-    resize(820, 500);
+    resize(820, 540);
 
     dialog_ = new CommonDialog(program.Dialogs(), this);
 
@@ -203,7 +221,9 @@ CompareWindow::~CompareWindow() {
 }
 
 QString CompareWindow::ThisTitle() const {
-    return program_.JobName.isEmpty() ? QStringLiteral("（この野帳）") : program_.JobName;
+    // The viewer's book goes by its file, the running job's by the name typed at START.
+    const QString& name = book_ ? program_.JobNameOf(*book_) : program_.JobName;
+    return name.isEmpty() ? QStringLiteral("（この野帳）") : name;
 }
 
 bool CompareWindow::ChooseOtherRun() {
@@ -335,7 +355,8 @@ void CompareWindow::CopyReport() {
 
 void CompareWindow::PrintReport() {
     const CloseHold hold(*this);
-    const QString name = PdfFileNameFor(program_.JobName).chopped(4) + QStringLiteral("-往復差");
+    const QString& job = book_ ? program_.JobNameOf(*book_) : program_.JobName;
+    const QString name = PdfFileNameFor(job).chopped(4) + QStringLiteral("-往復差");
     PreparePdfOutput(dialog_->Printer(), name);
     if (!dialog_->ShowPrinter())
         return;

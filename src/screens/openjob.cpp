@@ -5,8 +5,10 @@
 #include "core/typednumber.h"
 #include "formats/gsiimport.h"
 #include "formats/ldbfile.h"
+#include "screens/gsireportwindow.h"
 #include "screens/program.h"
 #include "screens/viewerscreen.h"
+#include "screens/windowparts.h"
 #include "ui/dialogs.h"
 #include "ui/progresswindow.h"
 
@@ -65,10 +67,16 @@ bool OpenGsiFile(Program& p, const QString& path, QWidget* parent) {
     if (!viewer)
         return false;
     p.Unload(ScreenId::Main);
-    // The book holds the heights from the readings; where the instrument says otherwise, or the
-    // line has something worth a look, the user sees the report at once.
-    if (!import.disagreements.empty() || !import.notes.isEmpty() || import.feet)
-        p.MsgBox(GsiImportReportText(import, path), viewer);
+    // The book holds the heights from the readings; where the line was cut short, the
+    // instrument says otherwise, or the line has something worth a look, the user sees the
+    // report at once, beside the book it speaks of.
+    if (import.cut.IsProblem() || !import.disagreements.empty() || !import.notes.isEmpty() ||
+        import.feet) {
+        auto* report = new GsiReportWindow(*viewer, import, path);
+        PlaceBesideScreens(*report, *viewer);
+        report->show();
+        report->raise();
+    }
     return true;
 }
 

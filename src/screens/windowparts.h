@@ -4,12 +4,16 @@
 
 #include <QFont>
 #include <QPointer>
+#include <QMargins>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTableView;
+class QWidget;
 
 namespace kovanta {
 
@@ -36,5 +40,25 @@ class CloseHold {
     QPointer<QWidget> window_;
     Filter* filter_;
 };
+// A table whose columns are as wide as their widest cell or title, kept so as figures change, so
+// that no figure is ever cut; the rows scroll.
+void FitColumnsToContents(QTableView& table);
+// The width the table needs to show its columns whole, with its frame and scroll bar.
+int WholeColumnsWidth(const QTableView& table);
+
+// The frame a window manager puts around window: its own once it is framed, else the larger of
+// owner's and a usual title bar and border.
+QMargins FrameAround(const QWidget& window, const QWidget& owner);
+// The area windows may take on owner's screen (the desktop less panels); empty without a screen.
+QRect AvailableArea(const QWidget& owner);
+// Sets window's size and place so that, framed, it lies in the available area: no larger than
+// the area allows (frame included), inside moved from at (where the frame's top left should go).
+void FitInto(QWidget& window, const QRect& area, const QMargins& frame, QPoint at, QSize size);
+// Sets window's geometry (inside its frame) now, and again once the window manager has framed
+// it: a window just shown may be placed by the window manager after this request.
+void SetGeometrySettled(QWidget& window, const QRect& inner);
+// A window of owner's beside the program's screens: to their right where there is room, else
+// where it covers the fewest of their buttons, its frame on the screen.
+void PlaceBesideScreens(QWidget& window, const QWidget& owner);
 
 }  // namespace kovanta

@@ -1,5 +1,6 @@
 #include "ui/dialogs.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -15,6 +16,8 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QVBoxLayout>
+
+#include "ui/windowmanager.h"
 
 namespace kovanta {
 
@@ -35,16 +38,35 @@ void StartIn(QFileDialog& dialog, const QString& initialName) {
         dialog.selectFile(initialName);
 }
 
+// The window a dialog belongs to: the one asked for, else the active one, so that the window
+// manager keeps the dialog in front of it (a transient of it) whoever asked.
+QWidget* Owner(QWidget* parent) {
+    return parent ? parent->window() : QApplication::activeWindow();
+}
+
+// Every dialog is a question to answer or a note to read: a title and a close button, nothing to
+// minimise (which under some window managers takes every window of the program with it) or to
+// enlarge.
+constexpr Qt::WindowFlags kDialogFlags =
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+
+int Run(QDialog& dialog) {
+    dialog.setWindowFlags(kDialogFlags);
+    AskForTitleBar(dialog, TitleBar::CloseOnly);
+    return dialog.exec();
+}
+
 }  // namespace
 
 void QtDialogs::MessageBox(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Kovanta"), text, QMessageBox::Ok, parent);
-    box.exec();
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Kovanta"), text, QMessageBox::Ok,
+                    Owner(parent));
+    Run(box);
 }
 
 bool QtDialogs::Question(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Kovanta"), text,
-                    QMessageBox::Yes | QMessageBox::No, parent);
+                    QMessageBox::Yes | QMessageBox::No, Owner(parent));
     // Named as the questions name them, whether or not Qt's translations are installed.
     box.button(QMessageBox::Yes)->setText(QStringLiteral("はい(&Y)"));
     box.button(QMessageBox::No)->setText(QStringLiteral("いいえ(&N)"));
@@ -55,12 +77,12 @@ bool QtDialogs::Question(QWidget* parent, const QString& text) {
     box.setDefaultButton(QMessageBox::No);
     box.button(QMessageBox::No)->setFocus();
     box.setEscapeButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    return Run(box) == QMessageBox::Yes;
 }
 
 DialogInterface::Answer QtDialogs::YesNoCancel(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Kovanta"), text,
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, Owner(parent));
     box.button(QMessageBox::Yes)->setText(QStringLiteral("はい(&Y)"));
     box.button(QMessageBox::No)->setText(QStringLiteral("いいえ(&N)"));
     box.button(QMessageBox::Cancel)->setText(QStringLiteral("キャンセル"));
@@ -70,7 +92,7 @@ DialogInterface::Answer QtDialogs::YesNoCancel(QWidget* parent, const QString& t
     box.setDefaultButton(QMessageBox::Cancel);
     box.button(QMessageBox::Cancel)->setFocus();
     box.setEscapeButton(QMessageBox::Cancel);
-    switch (box.exec()) {
+    switch (Run(box)) {
         case QMessageBox::Yes:
             return Answer::Yes;
         case QMessageBox::No:
@@ -82,7 +104,7 @@ DialogInterface::Answer QtDialogs::YesNoCancel(QWidget* parent, const QString& t
 
 std::optional<QString> QtDialogs::OpenFileName(QWidget* parent, const QString& qtFilter,
                                                const QString& initialName) {
-    QFileDialog dialog(parent);
+    QFileDialog dialog(Owner(parent));
     dialog.setObjectName(QStringLiteral("OpenDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // A name the user types is taken as it stands, even of a file that does not exist; opening it
@@ -91,14 +113,14 @@ std::optional<QString> QtDialogs::OpenFileName(QWidget* parent, const QString& q
     dialog.setNameFilter(qtFilter);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     StartIn(dialog, initialName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (Run(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
 }
 
 std::optional<QString> QtDialogs::SaveFileName(QWidget* parent, const QString& qtFilter,
                                                const QString& initialName) {
-    QFileDialog dialog(parent);
+    QFileDialog dialog(Owner(parent));
     dialog.setObjectName(QStringLiteral("SaveDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -107,40 +129,40 @@ std::optional<QString> QtDialogs::SaveFileName(QWidget* parent, const QString& q
     // The name is used as entered: no extension is added.
     dialog.setDefaultSuffix(QString());
     StartIn(dialog, initialName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (Run(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
 }
 
 bool QtDialogs::SetUpPrinter(QWidget* parent, QPrinter& printer) {
-    QPrintDialog dialog(&printer, parent);
+    QPrintDialog dialog(&printer, Owner(parent));
     dialog.setObjectName(QStringLiteral("PrintDialog"));
-    return dialog.exec() == QDialog::Accepted;
+    return Run(dialog) == QDialog::Accepted;
 }
 
 std::optional<int> QtDialogs::ChooseItem(QWidget* parent, const QString& text,
                                          const QStringList& items) {
-    QInputDialog dialog(parent);
+    QInputDialog dialog(Owner(parent));
     dialog.setWindowTitle(QStringLiteral("Kovanta"));
     dialog.setLabelText(text);
     dialog.setComboBoxItems(items);
     dialog.setComboBoxEditable(false);
     dialog.setOkButtonText(QStringLiteral("OK"));
     dialog.setCancelButtonText(QStringLiteral("キャンセル"));
-    if (dialog.exec() != QDialog::Accepted)
+    if (Run(dialog) != QDialog::Accepted)
         return std::nullopt;
     const qsizetype index = items.indexOf(dialog.textValue());
     return index < 0 ? std::nullopt : std::optional<int>(static_cast<int>(index));
 }
 
 std::optional<QString> QtDialogs::AskText(QWidget* parent, const QString& text) {
-    QInputDialog dialog(parent);
+    QInputDialog dialog(Owner(parent));
     dialog.setWindowTitle(QStringLiteral("Kovanta"));
     dialog.setLabelText(text);
     dialog.setTextEchoMode(QLineEdit::Normal);
     dialog.setOkButtonText(QStringLiteral("OK"));
     dialog.setCancelButtonText(QStringLiteral("キャンセル"));
-    if (dialog.exec() != QDialog::Accepted)
+    if (Run(dialog) != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();
 }
@@ -151,8 +173,7 @@ std::optional<QStringList> QtDialogs::AskTexts(QWidget* parent, const QString& t
                                                const TextsCheck& check) {
     // A title and a close button only, at the size its texts need: a question to answer, not a
     // window to minimise or enlarge.
-    QDialog dialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                               Qt::WindowCloseButtonHint);
+    QDialog dialog(Owner(parent), kDialogFlags);
     dialog.setObjectName(QStringLiteral("TextsDialog"));
     dialog.setWindowTitle(title);
     auto* layout = new QVBoxLayout(&dialog);
@@ -202,7 +223,7 @@ std::optional<QStringList> QtDialogs::AskTexts(QWidget* parent, const QString& t
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     if (!boxes.isEmpty())
         boxes.front()->setFocus();
-    if (dialog.exec() != QDialog::Accepted)
+    if (Run(dialog) != QDialog::Accepted)
         return std::nullopt;
     return typed();
 }

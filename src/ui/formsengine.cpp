@@ -288,7 +288,7 @@ void BuildScreen(QWidget& window, const ScreenDef& def, DialogInterface& dialogs
     }
     ApplyTabOrder(window);
     if (def.border != Border::None)
-        AskForNoTitleBarButtons(window);
+        AskForTitleBar(window, TitleBar::NoButtons);
 }
 
 int TabIndexOf(const QObject& control) {

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "ui/windowmanager.h"
+
 namespace kovanta {
 
 namespace {
@@ -42,6 +44,10 @@ void ProgressWindow::RunOnWorker(const std::function<void(const WorkProgress&)>&
         dialog =
             std::make_unique<QProgressDialog>(label_, QStringLiteral("Cancel"), 0, kSteps, parent_);
         dialog->setWindowTitle(QStringLiteral("Kovanta"));
+        // As every dialog: nothing to minimise or enlarge.
+        dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowCloseButtonHint);
+        AskForTitleBar(*dialog, TitleBar::CloseOnly);
         // Modal, so nothing else can be clicked while the work goes on.
         dialog->setWindowModality(Qt::ApplicationModal);
         dialog->setMinimumDuration(0);

@@ -122,11 +122,22 @@ void TestImportCommand::refusals_data() {
     QTest::addColumn<QString>("error");  // part of standard error
 
     const QByteArray cut =
-        "410001+000000BF \r\n110002+0000000A 83..10+00001000 \r\n"
+        "410001+?......1 \r\n110002+0000000A 83..10+00001000 \r\n"
         "110003+0000000A 331.00+00001500 \r\n";
     QTest::newRow("line cut short")
         << cut << QStringList{}
         << u"3 行目のワード「331.00+00001500」: 3 行目からの器械点に前視 F1がないまま"_s;
+    // A BFFB line whose second set-up has B1 alone: the program offers the first set-up for a
+    // look, the command writes no book that would pass for the whole line.
+    QFile bffb(Fixture(u"bffb-gsi16.gsi"_s));
+    if (!bffb.open(QIODevice::ReadOnly))
+        qFatal("fixture missing");
+    QByteArray head;
+    for (int line = 0; line < 9; ++line) head += bffb.readLine();
+    QTest::newRow("set-up cut short after a whole one")
+        << head << QStringList{}
+        << u"路線 1 が途中で切れています。9 行目のワード「331.08+0000000000110000」: 9 行目からの"
+           "器械点に前視 F1、後視 B2、前視 F2がないまま路線が終わっています"_s;
     QTest::newRow("not GSI") << QByteArray("BS,IH\r\n1,2\r\n") << QStringList{}
                              << u"1 行目のワード「BS,IH」: GSI ファイルではありません"_s;
     QTest::newRow("line not in the file")

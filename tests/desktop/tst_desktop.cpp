@@ -7,24 +7,37 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
 #include <csignal>
 #include <optional>
 
+#include "formats/ldbfile.h"
 #include "jobsteps.h"
 #include "screens/benchmarkscreen.h"
 #include "screens/checkwindow.h"
+#include "screens/comparewindow.h"
 #include "screens/fieldbookscreen.h"
+#include "screens/gsireportwindow.h"
+#include "screens/openjob.h"
 #include "screens/profilewindow.h"
 #include "screens/program.h"
 #include "screens/stationscreen.h"
+#include "screens/viewerscreen.h"
 #include "testsupport.h"
+#include "ui/dialogs.h"
 #include "ui/grid.h"
 #include "ui/windowmanager.h"
 
@@ -129,6 +142,12 @@ bool Framed(const QWidget* window) {
            Numbers(window->winId(), "_NET_FRAME_EXTENTS").size() == 4;
 }
 
+// Framed with no title bar: its frame is as deep at the top as at the bottom.
+bool BorderOnly(const QWidget* window) {
+    const QList<qint64> frame = Numbers(window->winId(), "_NET_FRAME_EXTENTS");
+    return frame.size() == 4 && frame[2] == frame[3];
+}
+
 // With KOVANTA_DESKTOP_SHOTS set to a folder, a picture of the whole desktop goes there at the
 // steps worth looking at (ImageMagick's import), for a person to check what the test checks.
 void Shot(const QString& name) {
@@ -156,6 +175,95 @@ void StartBenchmark(Program& p, const QString& name) {
     Flush();
 }
 
+// The action of the grid's menu with that text, as the right-click menu offers it.
+void Trigger(Grid& grid, const QString& text) {
+    for (QAction* action : grid.actions()) {
+        if (action->text() == text) {
+            action->trigger();
+            Flush();
+            return;
+        }
+    }
+    QFAIL(qPrintable(u"no action "_s + text));
+}
+
+QString Where(const QRect& r) {
+    return u"%1,%2 %3x%4"_s.arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// What is wrong with where a window of the program is and what it shows, for a laptop's
+// desktop: its frame off the desktop, a button of a screen under it, a table's column narrower
+// than what it holds. Empty when nothing is.
+QString Misplaced(const QWidget* window) {
+    QStringList wrong;
+    const QRect desktop = window->screen()->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    if (!desktop.contains(frame))
+        wrong << u"frame %1 off the desktop %2"_s.arg(Where(frame), Where(desktop));
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!qobject_cast<Form*>(top) || !top->isVisible())
+            continue;
+        for (const QPushButton* b : top->findChildren<QPushButton*>()) {
+            const QRect button(b->mapToGlobal(QPoint(0, 0)), b->size());
+            if (b->window() == top && b->isVisible() && frame.intersects(button))
+                wrong << u"covers %1 of %2"_s.arg(b->text(), top->objectName());
+        }
+    }
+    for (const QTableView* table : window->findChildren<QTableView*>()) {
+        const QHeaderView* header = table->horizontalHeader();
+        const QAbstractItemModel* model = table->model();
+        for (int c = 0; c < header->count(); ++c) {
+            // The widest text with a cell's margins.
+            int needed = header->sectionSizeHint(c);
+            for (int r = 0; r < std::min(model->rowCount(), 200); ++r)
+                needed = std::max(needed, table->fontMetrics().horizontalAdvance(
+                                              model->index(r, c).data().toString()) +
+                                              6);
+            if (table->columnWidth(c) < needed)
+                wrong << u"%1 column %2 is %3 wide of %4"_s.arg(table->objectName())
+                             .arg(c)
+                             .arg(table->columnWidth(c))
+                             .arg(needed);
+        }
+    }
+    return wrong.join(u"; "_s);
+}
+
+// A GSI line of set-ups read twice whose instrument heights part from the readings' by a
+// millimetre more at every set-up from the 21st on: a report with many findings.
+QByteArray DriftingGsi(int setups) {
+    QByteArray bytes;
+    int block = 1;
+    const auto word = [](const char* header, qint64 value) {
+        return QByteArray(header) + (value < 0 ? '-' : '+') +
+               QByteArray::number(value < 0 ? -value : value).rightJustified(16, '0') + ' ';
+    };
+    const auto point = [&block](const QByteArray& name) {
+        return "*11" + QByteArray::number(block).rightJustified(4, '0') + '+' +
+               name.rightJustified(16, '0') + ' ';
+    };
+    const auto line = [&bytes, &block](const QByteArray& words) {
+        bytes += words + "\r\n";
+        ++block;
+    };
+    line("*410001+00000000?......2 ");
+    line(point("BM1") + word("83..58", 1000000));
+    qint64 height = 1000000;
+    for (int k = 0; k < setups; ++k) {
+        const QByteArray back = k == 0 ? QByteArray("BM1") : "T" + QByteArray::number(k);
+        const QByteArray fore = "T" + QByteArray::number(k + 1);
+        const qint64 b = 140000 + (k * 37) % 20000;
+        const qint64 f = 140000 + (k * 53) % 20000;
+        line(point(back) + word("331.08", b));
+        line(point(fore) + word("332.08", f));
+        line(point(fore) + word("336.08", f));
+        line(point(back) + word("335.08", b));
+        height += b - f;
+        line(point(fore) + word("83..58", height + (k >= 20 ? 100 * (k - 19) : 0)));
+    }
+    return bytes;
+}
+
 void RecordStations(Program& p, int count) {
     for (int i = 0; i < count; ++i) {
         Form* station = p.Loaded(ScreenId::Station);
@@ -175,6 +283,9 @@ class TestDesktop : public QObject {
     void newestRowAboveTheEntryScreen();
     void entryScreenStaysInFront();
     void keysAndTipsFromTheEntryScreen();
+    void windowsOfTheFieldBookFitTheLaptop();
+    void windowsOfTheViewerFitTheLaptop();
+    void dialogsHaveNothingToMinimise();
 };
 
 void TestDesktop::init() {
@@ -205,9 +316,10 @@ void TestDesktop::noTitleBarButtonThatDoesNothing() {
         QVERIFY(mwm[0] & 2);         // decorations are given
         QCOMPARE(mwm[1] & 0x38, 0);  // no minimise, maximise or close function
         QCOMPARE(mwm[2] & 0x71, 0);  // no menu, minimise or maximise button, not "all"
-        // Openbox draws its buttons on every title bar: a screen gets a border only.
+        // Openbox draws its buttons on every title bar: once it shows that in what it allows
+        // the first window, a screen gets a border only.
+        QTRY_VERIFY_WITH_TIMEOUT(BorderOnly(screen), 5000);
         const QList<qint64> frame = Numbers(screen->winId(), "_NET_FRAME_EXTENTS");
-        QCOMPARE(frame[2], frame[3]);
         // Qt's frame geometry is the window manager's real frame.
         QTRY_COMPARE(screen->frameGeometry(),
                      screen->geometry().adjusted(-frame[0], -frame[2], frame[1], frame[3]));
@@ -305,6 +417,129 @@ void TestDesktop::keysAndTipsFromTheEntryScreen() {
     Run(u"xdotool"_s, {u"mousemove"_s, QString::number(over.x()), QString::number(over.y())});
     QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible() && QToolTip::text() == longName, 5000);
     QVERIFY(!book->isActiveWindow());
+}
+
+// The job's windows on 1366 x 768: the 検算 and 縦断図 windows right of the screens, one above
+// the other, the 往復差 window over them, none over a button of the field book or the entry
+// screen, each framed on the desktop and showing its tables' columns whole.
+void TestDesktop::windowsOfTheFieldBookFitTheLaptop() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Session s;
+    Program& p = s.program;
+    StartBenchmark(p, u"BM1"_s);
+    RecordStations(p, 3);
+    const QString other = dir.filePath(u"復路.ldb"_s);
+    QVERIFY(SaveLevelDatabase(other, p.Book()).Ok());
+    auto* book = p.Loaded<FieldBookScreen>();
+    QTRY_VERIFY_WITH_TIMEOUT(Framed(book) && Framed(p.Loaded(ScreenId::Station)), 15000);
+
+    Trigger(book->Grid1(), u"検算…"_s);
+    auto* check = book->findChild<CheckWindow*>();
+    QVERIFY(check);
+    QTRY_VERIFY_WITH_TIMEOUT(Framed(check), 15000);
+    // Alone, it takes the desktop's height for its tables.
+    QVERIFY2(check->frameGeometry().bottom() > 700, qPrintable(Where(check->frameGeometry())));
+    check->findChild<QLineEdit*>(u"closingGh"_s)->setText(u"101.000"_s);
+    Flush();
+    Trigger(book->Grid1(), u"縦断図…"_s);
+    auto* profile = book->findChild<ProfileWindow*>();
+    QVERIFY(profile);
+    s.dialogs.AnswerFile(other);
+    Trigger(book->Grid1(), u"往復差…"_s);
+    auto* compare = book->findChild<CompareWindow*>();
+    QVERIFY(compare);
+    QTRY_VERIFY_WITH_TIMEOUT(Framed(profile) && Framed(compare), 15000);
+    // The frames are the window manager's own now; where it moved a window, it has settled.
+    QTest::qWait(300);
+    Shot(u"field-book-windows"_s);
+    for (const QWidget* window : QList<const QWidget*>{check, profile, compare})
+        QVERIFY2(Misplaced(window).isEmpty(),
+                 qPrintable(window->objectName() + u": "_s + Misplaced(window)));
+    // The 検算 window made room for the 縦断図 window below it.
+    QVERIFY2(
+        !check->frameGeometry().intersects(profile->frameGeometry()),
+        qPrintable(Where(check->frameGeometry()) + u" / "_s + Where(profile->frameGeometry())));
+    QVERIFY(check->findChild<QTableView*>(u"adjustedTable"_s)->model()->rowCount() == 4);
+}
+
+// The viewer's windows: the report of a GSI line with many findings, and the 往復差 window.
+void TestDesktop::windowsOfTheViewerFitTheLaptop() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString gsi = dir.filePath(u"drift.gsi"_s);
+    QVERIFY(WriteAll(gsi, DriftingGsi(80)));
+    Session s;
+    Program& p = s.program;
+    QVERIFY(OpenJobFile(p, gsi, nullptr));
+    auto* viewer = p.Loaded<ViewerScreen>();
+    QVERIFY(viewer);
+    auto* report = viewer->findChild<GsiReportWindow*>();
+    QVERIFY(report);
+    QTRY_VERIFY_WITH_TIMEOUT(Framed(viewer) && Framed(report), 15000);
+    QCOMPARE(report->findChild<QTableView*>(u"gsiFindings"_s)->model()->rowCount(), 60);
+
+    const QString other = dir.filePath(u"往路.ldb"_s);
+    QVERIFY(SaveLevelDatabase(other, p.ViewerBook()).Ok());
+    s.dialogs.AnswerFile(other);
+    Trigger(viewer->Grid1(), u"往復差…"_s);
+    auto* compare = viewer->findChild<CompareWindow*>();
+    QVERIFY(compare);
+    QTRY_VERIFY_WITH_TIMEOUT(Framed(compare), 15000);
+    QTest::qWait(300);
+    Shot(u"viewer-windows"_s);
+    for (const QWidget* window : QList<const QWidget*>{report, compare})
+        QVERIFY2(Misplaced(window).isEmpty(),
+                 qPrintable(window->objectName() + u": "_s + Misplaced(window)));
+    QVERIFY2(compare->windowTitle().endsWith(gsi + u"（路線 1）"_s),
+             qPrintable(compare->windowTitle()));
+}
+
+// A message box and the 訂正 dialog, as the program shows them: in front of the window they
+// belong to, with nothing to minimise (which would take every window of the program with it)
+// or enlarge, on the desktop.
+void TestDesktop::dialogsHaveNothingToMinimise() {
+    Session s;
+    StartJob(s.program, u"desk"_s);
+    Flush();
+    QWidget* book = s.program.Loaded(ScreenId::FieldBook);
+    QTRY_VERIFY_WITH_TIMEOUT(Framed(book), 15000);
+    QtDialogs dialogs;
+    for (const bool message : {true, false}) {
+        QStringList wrong;
+        bool inspected = false;
+        QTimer::singleShot(0, [&] {
+            QTimer* poll = new QTimer;
+            QObject::connect(poll, &QTimer::timeout, [&, poll] {
+                QWidget* dialog = QApplication::activeModalWidget();
+                if (!dialog || !Framed(dialog))
+                    return;
+                poll->deleteLater();
+                // Checked from here; the dialog is closed whatever the checks found.
+                if (!QTest::qWaitFor([dialog] { return BorderOnly(dialog); }, 2000))
+                    wrong << u"has Openbox's title bar with its buttons"_s;
+                const QList<qint64> mwm = Numbers(dialog->winId(), "_MOTIF_WM_HINTS");
+                if (mwm.size() != 5 || !(mwm[0] & 2) || (mwm[1] & 0x18) || (mwm[2] & 0x61))
+                    wrong << u"asks for a minimise or maximise button"_s;
+                if (!Run(u"xprop"_s,
+                         {u"-id"_s, QString::number(dialog->winId()), u"WM_TRANSIENT_FOR"_s})
+                         .contains(u"0x%1"_s.arg(book->winId(), 0, 16)))
+                    wrong << u"is not in front of the field book"_s;
+                if (!dialog->screen()->availableGeometry().contains(dialog->frameGeometry()))
+                    wrong << u"is off the desktop"_s;
+                inspected = true;
+                dialog->close();
+            });
+            poll->start(50);
+        });
+        if (message)
+            dialogs.MessageBox(book, u"記録しました。"_s);
+        else
+            dialogs.AskTexts(book, u"訂正"_s, u"行 3（中間点 1）の FS"_s, {u"新しい値"_s},
+                             {u"1.315"_s});
+        QVERIFY(inspected);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u"; "_s)));
+    }
 }
 
 int main(int argc, char** argv) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/celltable.h"
+#include "core/fieldbook.h"
 #include "files.h"
 #include "formats/cp932.h"
 #include "formats/export.h"
@@ -127,6 +128,7 @@ class TestExport : public QObject {
     void xlsxSheetNameFollowsExcelsRules_data();
     void xlsxSheetNameFollowsExcelsRules();
     void xlsxRefusesMoreRowsThanASheetHolds();
+    void xlsxListsCorrectionsWithRowNumbers();
 
     void formatFollowsTheExtension_data();
     void formatFollowsTheExtension();
@@ -448,6 +450,42 @@ void TestExport::xlsxSheetNameFollowsExcelsRules() {
     const ExportResult result =
         ExportXlsx(dir_.filePath(u"sheet.xlsx"_s), Table(Book({{u"BM"_s}})), Doc(jobName));
     QVERIFY2(result.Ok(), qPrintable(result.message));
+}
+
+// The 訂正 sheet: the row a correction was made in is a number (a sheet sorts and filters by
+// it), the rest texts as the printout lists them.
+void TestExport::xlsxListsCorrectionsWithRowNumbers() {
+    QVERIFY2(pythonFound_, kPythonMissing);
+    QVERIFY2(!python_.isEmpty(), kOpenpyxlMissing);
+    const QDateTime when(QDate(2026, 12, 1), QTime(9, 30, 15));
+    XlsxDocument document = Doc(u"訂正あり"_s);
+    document.corrections = {
+        {Correction::Kind::Changed, 12, FsColumn, u"TP3"_s, u"1.200"_s, u"1.250"_s, when, 12},
+        {Correction::Kind::Removed, 3, 0, u"7"_s, u"FS 0.500  GH 99.500"_s, {}, when, -1}};
+    const QString path = dir_.filePath(u"corrections.xlsx"_s);
+    const ExportResult result = ExportXlsx(
+        path, Table(Book({{u"BM"_s, u"1.000"_s, u"101.000"_s, QString(), u"100.000"_s}})),
+        document);
+    QVERIFY2(result.Ok(), qPrintable(result.message));
+    const QJsonObject json = Read(ReadAs::Xlsx, path);
+    QCOMPARE(json.value(u"sheets"_s).toArray(), (QJsonArray{u"訂正あり"_s, u"訂正"_s}));
+    const QJsonArray rows = json.value(u"later"_s).toObject().value(u"訂正"_s).toArray();
+    QCOMPARE(rows.size(), 3);
+    QStringList texts;
+    for (const QJsonValue& row : rows) {
+        QStringList cells;
+        for (const QJsonValue& cell : row.toArray())
+            cells << cell.toObject().value(u"v"_s).toVariant().toString();
+        texts << cells.join(u'|');
+    }
+    QCOMPARE(texts,
+             (QStringList{u"行|測点|訂正箇所|訂正前|訂正後|日時"_s,
+                          u"12|TP3|FS|1.200|1.250|2026/12/01 09:30:15"_s,
+                          u"3|7|中間点を削除|FS 0.500  GH 99.500|（削除）|2026/12/01 09:30:15"_s}));
+    for (const qsizetype row : {1, 2}) {
+        const QJsonObject number = rows[row].toArray()[0].toObject();
+        QCOMPARE(number.value(u"t"_s).toString(), u"int"_s);
+    }
 }
 
 void TestExport::xlsxRefusesMoreRowsThanASheetHolds() {

@@ -1,6 +1,7 @@
-// Leica GSI files read into field books: the word reader, the set-ups of each method, the field
-// book every fixture gives (every cell as text), the instrument check, and bad input refused with
-// its line and word. The fixtures in tests/data/gsi are written by hand from the format's facts.
+// Leica GSI files read into field books: the word reader, the method codes, the field book every
+// fixture gives (every cell as text), the instrument check (with a start height of the user's),
+// a line cut short at any reading, and bad input refused with its line and word. The fixtures in
+// tests/data/gsi are written by hand from the format's facts.
 #include <QBuffer>
 #include <QFile>
 #include <QTest>
@@ -42,6 +43,24 @@ QByteArray W8(const char* header, const char* data, bool negative = false) {
     return QByteArray(header) + (negative ? '-' : '+') + value.rightJustified(8, '0') + ' ';
 }
 
+QByteArray FixtureBytes(const QString& name) {
+    QFile f(Fixture(name));
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("fixture %s missing", qPrintable(name));
+    return f.readAll();
+}
+
+// The first lines of a file, as `head -n` gives them.
+QByteArray Head(const QByteArray& bytes, int lines) {
+    qsizetype at = 0;
+    for (int i = 0; i < lines && at >= 0; ++i) {
+        at = bytes.indexOf('\n', at);
+        if (at >= 0)
+            ++at;
+    }
+    return at < 0 ? bytes : bytes.left(at);
+}
+
 }  // namespace
 
 class TestGsiImport : public QObject {
@@ -63,7 +82,13 @@ class TestGsiImport : public QObject {
     void skippedWordsAreListed();
     void severalLines();
     void startHeightGivenOrRefused();
+    void givenStartHeightShiftsTheInstrument_data();
+    void givenStartHeightShiftsTheInstrument();
     void feetAreSaidNotConverted();
+    void methodCodes_data();
+    void methodCodes();
+    void cutShortAtAnyReading_data();
+    void cutShortAtAnyReading();
 
     void badInput_data();
     void badInput();
@@ -89,7 +114,7 @@ void TestGsiImport::wordsAreReadByWidth() {
 
     // Two- and three-digit indexes, and 11/41 with their block numbers.
     const GsiParsed more =
-        ParseGsi("410012+000000BF \n110013+00000001 83..58+00012345 331.08+00000001 \n");
+        ParseGsi("410012+?......1 \n110013+00000001 83..58+00012345 331.08+00000001 \n");
     QVERIFY(more.ok);
     QCOMPARE(more.words[0].index, 41);
     QCOMPARE(more.words[2].index, 83);
@@ -102,7 +127,7 @@ void TestGsiImport::usualLinesReadAsWordByWord_data() {
     QTest::addColumn<QByteArray>("line");
     QTest::newRow("GSI-16") << QByteArray(
         "*110012+000000000000T123 32...8+0000000002500000 331.08+0000000000141234 ");
-    QTest::newRow("GSI-8") << QByteArray("410001+000000BF 110002+000000B1 83..10-00100000 ");
+    QTest::newRow("GSI-8") << QByteArray("410001+?......1 110002+000000B1 83..10-00100000 ");
     QTest::newRow("GSI-8, the last word without its blank")
         << QByteArray("110002+000000B1 331.00+00001234");
 }
@@ -362,12 +387,188 @@ void TestGsiImport::startHeightGivenOrRefused() {
         GsiImportReportText(both, u"f"_s).contains(u"20.500（指定の値。ファイルの値は 20.000）"_s));
 }
 
+void TestGsiImport::givenStartHeightShiftsTheInstrument_data() {
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("instrument");  // G's height as the instrument gives it, shifted
+    QTest::addColumn<QString>("shift");       // as the report says it; empty: not shifted
+    QTest::newRow("the file's own") << u"12.34567"_s << u"12.48147"_s << QString();
+    QTest::newRow("9.66 m higher") << u"22.00567"_s << u"22.14147"_s << u"+9.66000"_s;
+    QTest::newRow("lower, finer than the instrument")
+        << u"2.345670000001"_s << u"2.481470000001"_s << u"-9.999999999999"_s;
+    QTest::newRow("beyond 64-bit figures")
+        << u"12345678901234567890.34567"_s << u"12345678901234567890.48147"_s
+        << u"+12345678901234567878.00000"_s;
+}
+
+// A start height given where the file has its own: the instrument's heights start from the
+// file's, so they are compared shifted by the difference, and the one point that disagrees on
+// its own (G, 3.5 of the instrument's last digit) is still the only one found.
+void TestGsiImport::givenStartHeightShiftsTheInstrument() {
+    QFETCH(QString, start);
+    QFETCH(QString, instrument);
+    QFETCH(QString, shift);
+    const GsiFile gsi = ReadGsiFile(Fixture(u"bffb-gsi16.gsi"_s));
+    const GsiImport import = ImportGsiLine(gsi, 1, Dec(start));
+    QVERIFY2(import.ok, qPrintable(import.problem.Message()));
+    QCOMPARE(import.heightsCompared, 3);
+    QCOMPARE(import.disagreements.size(), size_t(1));
+    const GsiDisagreement& g = import.disagreements[0];
+    QCOMPARE(g.point, u"G"_s);
+    QCOMPARE(Dec(g.book) - Dec(start), Dec(u"0.135765"));
+    QCOMPARE(g.instrument, instrument);
+    QCOMPARE(g.difference, u"-0.000035"_s);
+    QCOMPARE(import.instrumentShift, shift);
+    const QString report = GsiImportReportText(import, u"f"_s);
+    QVERIFY2(report.contains(u"%1（指定の値。ファイルの値は 12.34567）"_s.arg(import.startGh)),
+             qPrintable(report));
+    QCOMPARE(
+        report.contains(u"器械の標高はファイルの開始点の標高との差 %1 m だけずらして"_s.arg(shift)),
+        !shift.isEmpty());
+}
+
 void TestGsiImport::feetAreSaidNotConverted() {
     const GsiImport import =
         ImportGsiLine(ReadGsiFile(Fixture(u"feet-gsi8.gsi"_s)), 1, std::nullopt);
     QVERIFY(import.ok);
     QVERIFY(import.feet);
     QVERIFY(GsiImportReportText(import, u"f"_s).contains(u"フィート"_s));
+}
+
+void TestGsiImport::methodCodes_data() {
+    QTest::addColumn<QByteArray>("word");  // the line's 41 word
+    QTest::addColumn<QString>("name");     // as the list and the report name the method
+    QTest::addColumn<int>("setups");       // whole: the second set-up is read once
+    QTest::addColumn<bool>("note");        // an unknown code is said
+    QTest::newRow("1 BF") << W8("410001", "?......1") << u"BF"_s << 2 << false;
+    QTest::newRow("2 BFFB") << W8("410001", "?......2") << u"BFFB"_s << 1 << false;
+    QTest::newRow("3 aBF") << W8("410001", "?......3") << u"aBF"_s << 2 << false;
+    QTest::newRow("4 aBFFB") << W8("410001", "?......4") << u"aBFFB"_s << 1 << false;
+    QTest::newRow("GSI-16") << QByteArray("*410001+00000000?......2 ") << u"BFFB"_s << 1 << false;
+    // Another program of the instrument: the set-ups are read as the first one was.
+    QTest::newRow("7 unknown") << W8("410001", "?......7") << u"方法コード 7"_s << 1 << true;
+    QTest::newRow("method as text is no code")
+        << W8("410001", "BFFB") << u"方法コード B"_s << 1 << true;
+}
+
+// The method is the last character of the 41 word. The line's first set-up is read twice and
+// its second once: whole in the methods that read once, cut short in those that read twice.
+void TestGsiImport::methodCodes() {
+    QFETCH(QByteArray, word);
+    QFETCH(QString, name);
+    QFETCH(int, setups);
+    QFETCH(bool, note);
+    const bool gsi16 = word.startsWith('*');
+    // A GSI-16 line starts with '*' before its first word, the point id.
+    const auto w = [gsi16](const char* header, const char* data) {
+        const QByteArray d(data);
+        if (!gsi16)
+            return W8(header, data);
+        return (QByteArray(header).startsWith("11") ? "*" : "") + QByteArray(header) + '+' +
+               d.rightJustified(16, '0') + ' ';
+    };
+    const QByteArray bytes = word + "\r\n" + w("110002", "A") + w("83..10", "100000") + "\r\n" +
+                             w("110003", "A") + w("331.00", "1000") + "\r\n" + w("110004", "B") +
+                             w("332.00", "500") + "\r\n" + w("110005", "B") + w("336.00", "500") +
+                             "\r\n" + w("110006", "A") + w("335.00", "1000") + "\r\n" +
+                             w("110007", "B") + w("331.00", "1200") + "\r\n" + w("110008", "C") +
+                             w("332.00", "200") + "\r\n";
+    const GsiFile gsi = ReadGsi(bytes);
+    QVERIFY2(gsi.Ok(), qPrintable(gsi.problem.Message()));
+    QCOMPARE(gsi.lines.size(), size_t(1));
+    const GsiLevelLine& line = gsi.lines[0];
+    QVERIFY2(GsiLineSummary(line).startsWith(u"路線 1  "_s + name + u"  A → "_s),
+             qPrintable(GsiLineSummary(line)));
+    QCOMPARE(line.setups.size(), size_t(setups));
+    QCOMPARE(line.cut.IsProblem(), setups == 1);
+    if (setups == 1)
+        QVERIFY2(line.cut.reason.contains(u"7 行目からの器械点に後視 B2、前視 F2がないまま"_s),
+                 qPrintable(line.cut.reason));
+    const GsiImport import = ImportGsiLine(gsi, 1, std::nullopt);
+    QVERIFY(import.ok);
+    QCOMPARE(import.method, name);
+    const QString report = GsiImportReportText(import, u"f"_s);
+    QVERIFY2(report.contains(u"路線 1（"_s + name + u"）"_s), qPrintable(report));
+    QCOMPARE(report.contains(u"測定方法のコード "_s + name.back() + u" は"_s), note);
+}
+
+void TestGsiImport::cutShortAtAnyReading_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("wholeLines");  // the whole file whose book the cut one gives; 0: none
+    QTest::addColumn<int>("cutLine");     // 0: not cut
+    QTest::addColumn<QString>("reason");  // part of the cut's message
+
+    // bffb-gsi16.gsi, 14 lines: the 41 word, the start height, set-up 1 (B1, an intermediate
+    // sight, F1, F2, B2) and its instrument figures, set-up 2 (B1, F1, F2, B2) and its figures,
+    // a remark. Cut after each of its lines, as `head -n` cuts a file.
+    const QByteArray file = FixtureBytes(u"bffb-gsi16.gsi"_s);
+    const QString ends = u"がないまま路線が終わっています（路線が途中で切れています）"_s;
+    const struct {
+        int lines, whole, cut;
+        const char16_t* missing;
+    } heads[] = {{3, 0, 3, u"3 行目からの器械点に前視 F1、後視 B2、前視 F2"},
+                 {4, 0, 4, u"3 行目からの器械点に前視 F1、後視 B2、前視 F2"},
+                 {5, 0, 5, u"3 行目からの器械点に後視 B2、前視 F2"},
+                 {6, 0, 6, u"3 行目からの器械点に後視 B2"},
+                 {7, 7, 0, u""},
+                 {8, 8, 0, u""},
+                 {9, 8, 9, u"9 行目からの器械点に前視 F1、後視 B2、前視 F2"},
+                 {10, 8, 10, u"9 行目からの器械点に後視 B2、前視 F2"},
+                 {11, 8, 11, u"9 行目からの器械点に後視 B2"},
+                 {12, 12, 0, u""},
+                 {14, 14, 0, u""}};
+    for (const auto& h : heads)
+        QTest::addRow("head -n %d", h.lines)
+            << Head(file, h.lines) << h.whole << h.cut
+            << (h.cut ? QString::fromUtf16(h.missing) + ends : QString());
+    // A set-up left without its second readings, the next set-up read after it: the line ends
+    // before it, and nothing after it is read.
+    QTest::newRow("next set-up after one read once")
+        << Head(file, 10) + Head(file, 13).mid(Head(file, 8).size()) << 8 << 11
+        << u"9 行目からの器械点に後視 B2、前視 F2がないまま、次の器械点の読み取りになっています"_s;
+}
+
+// A set-up without a reading its method requires ends the line there: the book is that of the
+// set-ups before it (the same as of the file that ends before the set-up), with the cut said,
+// or the line is refused where no set-up before it is whole.
+void TestGsiImport::cutShortAtAnyReading() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, wholeLines);
+    QFETCH(int, cutLine);
+    QFETCH(QString, reason);
+    const GsiFile gsi = ReadGsi(bytes);
+    QVERIFY2(gsi.Ok(), qPrintable(gsi.problem.Message()));
+    QCOMPARE(gsi.lines.size(), size_t(1));
+    const GsiImport import = ImportGsiLine(gsi, 1, std::nullopt);
+    const GsiProblem& cut = import.ok ? import.cut : import.problem;
+    QCOMPARE(cut.line, cutLine);
+    QVERIFY2(cut.reason.contains(reason), qPrintable(cut.Message()));
+    if (wholeLines == 0) {
+        QVERIFY(!import.ok);
+        QCOMPARE(import.rows.Rows(), 0);
+        QVERIFY2(GsiLineListText(gsi).contains(u"読めません: "_s + cut.Message()),
+                 qPrintable(GsiLineListText(gsi)));
+        return;
+    }
+    QVERIFY2(import.ok, qPrintable(import.problem.Message()));
+    const GsiFile wholeFile = ReadGsi(Head(FixtureBytes(u"bffb-gsi16.gsi"_s), wholeLines));
+    const GsiImport whole = ImportGsiLine(wholeFile, 1, std::nullopt);
+    QVERIFY(whole.ok);
+    QVERIFY(!whole.cut.IsProblem());
+    QCOMPARE(RowTexts(import.rows), RowTexts(whole.rows));
+    QCOMPARE(import.setups, whole.setups);
+    QCOMPARE(import.readings, whole.readings);
+    QCOMPARE(import.endPoint, whole.endPoint);
+    QCOMPARE(import.heightsCompared, whole.heightsCompared);
+    QCOMPARE(import.stationDifferencesCompared, whole.stationDifferencesCompared);
+    QCOMPARE(import.disagreements.size(), whole.disagreements.size());
+    QCOMPARE(gsi.lines[0].HeightDifference(), wholeFile.lines[0].HeightDifference());
+    const QString report = GsiImportReportText(import, u"f"_s);
+    QCOMPARE(report.contains(u"路線が途中で切れています"_s), cutLine > 0);
+    if (cutLine > 0) {
+        QVERIFY2(report.contains(cut.Message()), qPrintable(report));
+        QVERIFY2(GsiLineListText(gsi).contains(u"%1 行目で途中で切れています"_s.arg(cutLine)),
+                 qPrintable(GsiLineListText(gsi)));
+    }
 }
 
 void TestGsiImport::badInput_data() {
@@ -377,7 +578,7 @@ void TestGsiImport::badInput_data() {
     QTest::addColumn<QString>("reason");  // part of the message
 
     const QByteArray start =
-        W8("410001", "BF") + "\r\n" + W8("110002", "A") + W8("83..10", "100") + "\r\n";
+        W8("410001", "?......1") + "\r\n" + W8("110002", "A") + W8("83..10", "100") + "\r\n";
     const QByteArray back = W8("110003", "A") + W8("331.00", "1000") + "\r\n";
     const QByteArray fore = W8("110004", "B") + W8("332.00", "500") + "\r\n";
 
@@ -390,18 +591,17 @@ void TestGsiImport::badInput_data() {
         << 3 << u"333.00"_s << u"器械点の外の読み取り"_s;
     QTest::newRow("B2 before any B1") << start + W8("110003", "A") + W8("335.00", "1000") + "\r\n"
                                       << 3 << u"335.00"_s << u"器械点の外の読み取り"_s;
+    // Cut at its first set-up: no set-up of the line is whole.
     QTest::newRow("backsight after backsight")
         << start + back + back << 4 << u"331.00+00001000"_s << u"前視 F1がないまま、次の器械点"_s;
-    QTest::newRow("line cut short")
-        << start + back + fore + back << 5 << u"331.00+00001000"_s << u"路線が途中で切れています"_s;
     QTest::newRow("BFFB set-up without its second readings")
-        << W8("410001", "BFFB") + "\r\n" + W8("110002", "A") + W8("83..10", "100") + "\r\n" + back +
-               fore
+        << W8("410001", "?......2") + "\r\n" + W8("110002", "A") + W8("83..10", "100") + "\r\n" +
+               back + fore
         << 4 << u"332.00+00000500"_s << u"後視 B2、前視 F2がないまま路線が終わっています"_s;
     // GSI-16 holds sixteen digits; a staff reading beyond 2^31 of its unit (21 km) is no reading.
     QTest::newRow("reading beyond any staff")
         << QByteArray(
-               "*410001+00000000000000BF \r\n"
+               "*410001+00000000?......1 \r\n"
                "*110002+000000000000000A 331.08+0000002147483648 \r\n")
         << 2 << u"331.08+0000002147483648"_s << u"読み取りの値が大きすぎます"_s;
     QTest::newRow("GSI-8 and GSI-16 mixed")

@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -107,7 +109,8 @@ CellTable Cells(const QStringList& rows) {
 }
 
 ViewerScreen* OpenViewer(Session& s, const QStringList& rows) {
-    s.program.JobName = u"/home/user/現場B.ldb"_s;
+    // The viewer's book goes by its file; no job is running.
+    s.program.ViewerJobName = u"/home/user/現場B.ldb"_s;
     s.program.ViewerBook().TakeRows(Cells(rows));
     return static_cast<ViewerScreen*>(s.program.Show(ScreenId::Viewer));
 }
@@ -129,6 +132,28 @@ QString PdfText(const QString& pdf) {
     return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
+// Where each box, table, list and entry box of a window is: what the eye finds again after a
+// figure changed.
+QStringList Layout(const QWidget* window) {
+    Flush();  // the layouts have done what the change asked of them
+    QStringList parts;
+    for (const QWidget* part : window->findChildren<QWidget*>()) {
+        // A table's header narrows as its scroll bar comes: the table itself stays.
+        if (!part->isVisible() || qobject_cast<const QHeaderView*>(part) ||
+            !(qobject_cast<const QGroupBox*>(part) ||
+              qobject_cast<const QAbstractItemView*>(part) || qobject_cast<const QLineEdit*>(part)))
+            continue;
+        const QRect r(part->mapTo(window, QPoint(0, 0)), part->size());
+        parts << u"%1 %2 %3,%4 %5x%6"_s
+                     .arg(QString::fromLatin1(part->metaObject()->className()), part->objectName())
+                     .arg(r.x())
+                     .arg(r.y())
+                     .arg(r.width())
+                     .arg(r.height());
+    }
+    return parts;
+}
+
 }  // namespace
 
 class TestAdjustWindows : public QObject {
@@ -139,6 +164,7 @@ class TestAdjustWindows : public QObject {
     void adjustedTablePrintsAndCopies();
     void compareOnTheRunningJob();
     void compareInTheViewer();
+    void layoutKeepsAsFiguresChange();
 };
 
 void TestAdjustWindows::adjustedTableFollowsTheRunningBook() {
@@ -333,7 +359,7 @@ void TestAdjustWindows::compareInTheViewer() {
     QVERIFY2(shown.contains(u"往復差…\tF7"_s), qPrintable(shown.join(u", ")));
     auto* window = viewer->findChild<CompareWindow*>();
     QVERIFY(window);
-    QVERIFY(window->windowTitle().contains(u"現場B"_s));
+    QCOMPARE(window->windowTitle(), u"往復差 - /home/user/現場B.ldb"_s);
     // This book as the return run.
     window->findChild<QCheckBox*>(u"thisIsReturn"_s)->setChecked(true);
     QCOMPARE(Text(window, "discrepancy"), u"1 mm"_s);
@@ -379,6 +405,51 @@ void TestAdjustWindows::compareInTheViewer() {
     QVERIFY2(Text(window, "compareNote").contains(u"同じ向きです"_s),
              qPrintable(Text(window, "compareNote")));
     QVERIFY(window->ReportText().startsWith(u"往復差: 比べられません\n"_s));
+}
+
+// The 検算 and 往復差 windows as figures come and go (a note of two lines, a verdict, the heights
+// adjusted, the other run's points): every box, table and entry box stays where it was.
+void TestAdjustWindows::layoutKeepsAsFiguresChange() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString back = dir.filePath(u"復路.ldb"_s);
+    QVERIFY(SaveBook(back, kBack));
+    Session s;
+    StartJob(s.program, u"現場A"_s);
+    Flush();
+    auto* book = s.program.Loaded<FieldBookScreen>();
+    Activate(book);
+    QTest::keyClick(book, Qt::Key_F9);
+    auto* check = book->findChild<CheckWindow*>();
+    QVERIFY(check);
+    QVERIFY(QTest::qWaitForWindowExposed(check));
+    const QStringList empty = Layout(check);
+    // The last row a turning point: its BS is said to be left out of ΣBS, on two lines.
+    for (const QString& row : kGood.mid(0, 4)) AppendRow(s.program, row);
+    QCOMPARE(Layout(check), empty);
+    AppendRow(s.program, kGood.last());
+    QCOMPARE(Layout(check), empty);
+    Enter(check, "closingGh", u"99.5"_s);
+    QCOMPARE(Layout(check), empty);
+    Enter(check, "lengthKm", u"2.4"_s);
+    Enter(check, "allowanceMm", u"10"_s);
+    QCOMPARE(Layout(check), empty);
+
+    s.dialogs.AnswerFile(back);
+    Activate(book);
+    QTest::keyClick(book, Qt::Key_F7);
+    Flush();
+    auto* compare = book->findChild<CompareWindow*>();
+    QVERIFY(compare);
+    QVERIFY(QTest::qWaitForWindowExposed(compare));
+    const QStringList compared = Layout(compare);
+    // A length without its c: one more line of note.
+    Enter(compare, "lengthKm", u"0.04"_s);
+    QCOMPARE(Layout(compare), compared);
+    compare->findChild<QComboBox*>(u"levellingClass"_s)->setCurrentIndex(0);
+    QCOMPARE(Layout(compare), compared);
+    compare->findChild<QCheckBox*>(u"thisIsReturn"_s)->setChecked(true);
+    QCOMPARE(Layout(compare), compared);
 }
 
 QTEST_MAIN(TestAdjustWindows)

@@ -1,21 +1,36 @@
 // OPEN on the main screen and `kovanta FILE.gsi` with a digital level's GSI file, through the
 // real screens and the scripted dialogs: one line goes straight to the viewer, several are
 // listed for the user to pick one, a missing start height is asked for, a bad file is refused
-// with its line and word. The fixtures are the hand-written ones in tests/data/gsi.
+// with its line and word, a line cut short is offered as far as its whole set-ups go, and the
+// report of what is worth a look shows in a window of its own. The fixtures are the hand-written
+// ones in tests/data/gsi.
 #include <QAbstractItemModel>
+#include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "core/checks.h"
 #include "jobsteps.h"
+#include "models/gsifindingsmodel.h"
+#include "screens/gsireportwindow.h"
 #include "screens/mainscreen.h"
 #include "screens/program.h"
 #include "screens/viewerscreen.h"
+#include "screens/windowparts.h"
 #include "testsupport.h"
 
 using namespace kovanta;
@@ -37,6 +52,11 @@ QPointer<Form> OpenFromMainScreen(Session& s, const QString& path) {
     return main;
 }
 
+GsiReportWindow* ReportWindow(Session& s) {
+    Form* viewer = s.program.Loaded(ScreenId::Viewer);
+    return viewer ? viewer->findChild<GsiReportWindow*>() : nullptr;
+}
+
 }  // namespace
 
 class GsiOpenTest : public QObject {
@@ -48,6 +68,8 @@ class GsiOpenTest : public QObject {
     void startHeightIsAskedFor();
     void badFileIsRefused();
     void instrumentDisagreementIsShown();
+    void findingsModel();
+    void cutLineIsOfferedWithTheReason();
     void startedWithTheFile();
     void continuedLineIsANewFile();
 };
@@ -62,6 +84,8 @@ void GsiOpenTest::oneLineGoesToTheViewer() {
     QVERIFY(s.dialogs.lists.isEmpty());
     QCOMPARE(LoadedScreens(s.program), QList<int>{8});
     QVERIFY(!main);
+    // Nothing worth a look: no report comes up.
+    QVERIFY(!ReportWindow(s));
     QCOMPARE(ViewerRows(s.program),
              (QStringList{u"|BS|IH|FS|GH"_s, u"A01|1.234|101.234||100.000"_s,
                           u"TP1|1.111|100.000|2.345|98.889"_s, u"B02|||0.456|99.544"_s}));
@@ -151,14 +175,113 @@ void GsiOpenTest::instrumentDisagreementIsShown() {
     OpenFromMainScreen(s, Fixture(u"bffb-gsi16.gsi"_s));
     QCOMPARE(LoadedScreens(s.program), QList<int>{8});
     // The book holds the heights from the readings, and the user is shown where the instrument
-    // differs.
+    // differs: in a window beside the viewer, the findings in a table.
     QCOMPARE(ViewerRows(s.program).last(), u"G|||1.50001|12.481435"_s);
-    QCOMPARE(s.dialogs.messages.size(), 1);
-    QVERIFY2(s.dialogs.messages[0].contains(u"点 G  標高  帳簿 12.481435  器械 12.48147"_s),
-             qPrintable(s.dialogs.messages[0]));
-    // The report counts the rows the viewer now holds (the header aside).
-    QVERIFY2(s.dialogs.messages[0].contains(u"器械点 2、読み取り 9、行 4"_s),
-             qPrintable(s.dialogs.messages[0]));
+    QVERIFY2(s.dialogs.messages.isEmpty(), qPrintable(s.dialogs.messages.join(u'\n')));
+    GsiReportWindow* report = ReportWindow(s);
+    QVERIFY(report && report->isVisible());
+    auto* table = report->findChild<QTableView*>(u"gsiFindings"_s);
+    QVERIFY(table);
+    QAbstractItemModel* model = table->model();
+    QCOMPARE(model->rowCount(), 1);
+    QStringList cells;
+    for (int c = 0; c < model->columnCount(); ++c) cells << model->index(0, c).data().toString();
+    QCOMPARE(cells, (QStringList{u"13"_s, u"G"_s, u"標高"_s, u"12.481435"_s, u"12.48147"_s,
+                                 u"-0.000035"_s}));
+    // Every column whole: as wide as its widest cell.
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QString text = model->index(0, c).data().toString();
+        QVERIFY2(table->columnWidth(c) >= table->fontMetrics().horizontalAdvance(text),
+                 qPrintable(text));
+    }
+    // The rest of the report as text to read and select; it counts the rows the viewer now
+    // holds (the header aside).
+    const QString summary = report->findChild<QPlainTextEdit*>(u"gsiSummary"_s)->toPlainText();
+    QVERIFY2(summary.contains(u"器械点 2、読み取り 9、行 4"_s), qPrintable(summary));
+    QVERIFY2(summary.contains(u"違う点: 1 件"_s), qPrintable(summary));
+    // COPY takes the whole report, each finding on its line.
+    Click(report, "copyButton");
+    const QString copied = QApplication::clipboard()->text();
+    QVERIFY2(copied.contains(u"13 行目  点 G  標高  帳簿 12.481435  器械 12.48147  差 -0.000035"_s),
+             qPrintable(copied));
+    // Ctrl+C in the table takes its rows as a spreadsheet takes them.
+    table->setFocus();
+    table->selectRow(0);
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(),
+             u"行\t点\t項目\t帳簿\t器械\t差\n13\tG\t標高\t12.481435\t12.48147\t-0.000035\n"_s);
+    // The window fits the screen, frame and all.
+    const QRect area = report->screen()->availableGeometry();
+    QVERIFY(area.contains(report->frameGeometry()));
+}
+
+// The findings as a table model; many of them (a long line where every height is off) make a
+// long report whose window keeps to the screen while the table scrolls.
+void GsiOpenTest::findingsModel() {
+    std::vector<GsiDisagreement> findings;
+    for (int i = 0; i < 300; ++i)
+        findings.push_back({GsiDisagreement::What::Height, QString::number(i), 10 + i,
+                            u"12.34567"_s, u"12.34600"_s, u"-0.00033"_s});
+    findings.back().what = GsiDisagreement::What::StationDifferenceSum;
+    GsiFindingsModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.SetFindings(findings);
+    QCOMPARE(model.rowCount(), 300);
+    QCOMPARE(model.index(299, GsiFindingsModel::WhatColumn).data().toString(), u"観測差の累計"_s);
+    QCOMPARE(model.headerData(GsiFindingsModel::DiffColumn, Qt::Horizontal).toString(), u"差"_s);
+    QCOMPARE(model.TabSeparated({2}),
+             u"行\t点\t項目\t帳簿\t器械\t差\n12\t2\t標高\t12.34567\t12.34600\t-0.00033\n"_s);
+    model.SetFindings({});
+    QCOMPARE(model.rowCount(), 0);
+
+    GsiImport import;
+    import.ok = true;
+    import.lineNumber = 1;
+    import.heightsCompared = 300;
+    import.disagreements = findings;
+    QWidget owner;
+    owner.setGeometry(20, 20, 400, 300);
+    owner.show();
+    auto* report = new GsiReportWindow(owner, import, u"long.gsi"_s);
+    PlaceBesideScreens(*report, owner);
+    report->show();
+    QVERIFY(QTest::qWaitForWindowExposed(report));
+    const QRect area = report->screen()->availableGeometry();
+    QVERIFY2(area.contains(report->frameGeometry()),
+             qPrintable(u"%1,%2 %3x%4"_s.arg(report->frameGeometry().x())
+                            .arg(report->frameGeometry().y())
+                            .arg(report->frameGeometry().width())
+                            .arg(report->frameGeometry().height())));
+    auto* table = report->findChild<QTableView*>(u"gsiFindings"_s);
+    QVERIFY(table->verticalScrollBar()->maximum() > 0);
+    QVERIFY(table->height() >= table->rowHeight(0) * 3);
+}
+
+// A BFFB line whose last set-up has its B1 and F1 only (`head -n 10` of the fixture): the
+// viewer shows the set-up before it, and the report says where the line was cut and why.
+void GsiOpenTest::cutLineIsOfferedWithTheReason() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile fixture(Fixture(u"bffb-gsi16.gsi"_s));
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    QByteArray head;
+    for (int line = 0; line < 10; ++line) head += fixture.readLine();
+    const QString path = dir.filePath(u"cut.gsi"_s);
+    QVERIFY(WriteAll(path, head));
+    Session s;
+    OpenFromMainScreen(s, path);
+    QCOMPARE(LoadedScreens(s.program), QList<int>{8});
+    QCOMPARE(ViewerRows(s.program),
+             (QStringList{u"|BS|IH|FS|GH"_s, u"BM1|1.523425|13.869095||12.34567"_s,
+                          u"27|||2.00001|11.869085"_s, u"TP1|||0.98766|12.881435"_s}));
+    GsiReportWindow* report = ReportWindow(s);
+    QVERIFY(report && report->isVisible());
+    QCOMPARE(report->findChild<QLabel*>(u"gsiCut"_s)->text(),
+             u"路線が途中で切れています。その前の器械点 1 までを読み込みました。"_s);
+    const QString summary = report->findChild<QPlainTextEdit*>(u"gsiSummary"_s)->toPlainText();
+    QVERIFY2(summary.contains(u"10 行目のワード「332.08+0000000000150002」: 9 行目からの器械点に"
+                              "後視 B2、前視 F2がないまま路線が終わっています"_s),
+             qPrintable(summary));
 }
 
 void GsiOpenTest::startedWithTheFile() {

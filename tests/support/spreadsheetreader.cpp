@@ -30,6 +30,8 @@ else:
     else:
         out["rows"] = [[{"v": c.value, "t": type(c.value).__name__, "f": c.number_format,
                          "b": bool(c.font.b)} for c in r] for r in ws.iter_rows()]
+        out["later"] = {s.title: [[{"v": c.value, "t": type(c.value).__name__} for c in r]
+                                  for r in s.iter_rows()] for s in wb.worksheets[1:]}
         out["freeze"] = ws.freeze_panes
         out["widths"] = {k: d.width for k, d in ws.column_dimensions.items()}
         p = wb.properties
