@@ -7,6 +7,8 @@
 #include <numeric>
 #include <queue>
 
+#include "core/fieldbook.h"
+
 namespace kovanta {
 
 namespace {
@@ -503,6 +505,40 @@ double NetworkRoute::PerRootKm() const {
     if (!lengthKm || lengthKm->Sign() <= 0)
         return std::numeric_limits<double>::quiet_NaN();
     return closureMm.ToDouble() / std::sqrt(lengthKm->ToDouble());
+}
+
+std::optional<NetworkLine> NetworkLineOfBook(const FieldBook& book, const QString& source,
+                                             const std::optional<Decimal>& lengthKm,
+                                             QString* error) {
+    const CheckResult check = CheckFieldBook(book);
+    const qsizetype rows = check.dataRows;
+    if (rows < 2) {
+        *error = QStringLiteral("%1: 路線にするには二行以上の記録が要ります").arg(source);
+        return std::nullopt;
+    }
+    // A wrong row would carry its fault into every height of the network.
+    if (check.rows != CheckVerdict::Holds) {
+        *error = QStringLiteral("%1: 各行の検算に合わない行があります: %2")
+                     .arg(source, ProblemLine(check.problems.front()));
+        return std::nullopt;
+    }
+    NetworkLine line;
+    line.source = source;
+    line.start = book.Text(1, NameColumn);
+    line.end = book.Text(rows, NameColumn);
+    line.heightDifference = check.ghDifference;
+    line.lengthKm = lengthKm;
+    line.decimals = std::max({3, check.ghFirst.Scale(), check.ghLast.Scale()});
+    qint64 setUps = 1;
+    for (qsizetype row = 2; row < rows; ++row) {
+        RowKind kind = book.Kind(row);
+        if (kind == RowKind::Header)
+            kind = FieldBook::InferKind(row, book.Cell(row, BsColumn));
+        if (kind != RowKind::Station)
+            ++setUps;
+    }
+    line.setUps = setUps;
+    return line;
 }
 
 NetworkGraph BuildNetworkGraph(const NetworkInput& input) {

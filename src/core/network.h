@@ -51,6 +51,16 @@ struct NetworkFixedPoint {
     Decimal height;  // m
 };
 
+class FieldBook;
+
+// A field book as one line, from its first row's point to its last row's: Δh = GH(last) −
+// GH(first) as recorded, n its set-ups (the benchmark's and each turning point's, up to the one
+// the last point was read from). A book holds no distances: lengthKm is given with it, or none.
+// A book whose rows do not pass their own checks is refused (error names the row).
+std::optional<NetworkLine> NetworkLineOfBook(const FieldBook& book, const QString& source,
+                                             const std::optional<Decimal>& lengthKm,
+                                             QString* error);
+
 // Everything the checks and the adjustment start from; lines are numbered from 1 in this order.
 struct NetworkInput {
     std::vector<NetworkLine> lines;

@@ -185,4 +185,50 @@ NetworkFileResult ReadNetworkFile(const QString& path) {
     return ParseNetworkFile(bytes, name);
 }
 
+NetworkFileResult NetworkLinesOfGsi(const GsiFile& file, const QString& sourceName,
+                                    const std::vector<int>& numbers) {
+    NetworkFileResult result;
+    if (!file.Ok()) {
+        result.error = QStringLiteral("%1: %2").arg(sourceName, file.problem.Message());
+        return result;
+    }
+    std::vector<int> chosen = numbers;
+    if (chosen.empty())
+        for (const GsiLevelLine& line : file.lines) chosen.push_back(line.number);
+    const int count = static_cast<int>(file.lines.size());
+    for (int number : chosen) {
+        const QString name = QStringLiteral("%1 路線 %2").arg(sourceName).arg(number);
+        if (number < 1 || number > count) {
+            result.error = QStringLiteral("%1 はありません（このファイルの路線は 1〜%2 です）")
+                               .arg(name)
+                               .arg(count);
+            break;
+        }
+        const GsiLevelLine& level = file.lines[static_cast<size_t>(number - 1)];
+        if (level.problem.IsProblem()) {
+            result.error = QStringLiteral("%1 を読めません: %2").arg(name, level.problem.Message());
+            break;
+        }
+        if (level.setups.empty()) {
+            result.error = QStringLiteral("%1 には後視と前視の読み取りがありません").arg(name);
+            break;
+        }
+        if (level.feet) {
+            result.error = QStringLiteral("%1 はフィート単位のため網に加えられません").arg(name);
+            break;
+        }
+        NetworkLine line;
+        line.source = name;
+        line.start = level.startPoint.toString();
+        line.end = level.EndPoint().toString();
+        line.heightDifference = level.HeightDifference();
+        line.setUps = static_cast<qint64>(level.setups.size());
+        line.decimals = level.decimals;
+        result.lines.push_back(std::move(line));
+    }
+    if (!result.Ok())
+        result.lines.clear();
+    return result;
+}
+
 }  // namespace kovanta

@@ -10,6 +10,7 @@
 #include <QString>
 #include <vector>
 
+#include "core/gsiimport.h"
 #include "core/network.h"
 
 namespace kovanta {
@@ -26,5 +27,13 @@ struct NetworkFileResult {
 // sourceName names the file in each line's source ("net.csv 3 行目") and in messages.
 NetworkFileResult ParseNetworkFile(QByteArrayView bytes, const QString& sourceName);
 NetworkFileResult ReadNetworkFile(const QString& path);
+
+// A digital level's recorded lines as network lines (numbers from 1; none: every line, in file
+// order): Δh = the end point's height over the start point's exactly as the import's field book
+// has them, n the set-ups, S the sum over the set-ups of the backsight and foresight distances
+// (none for a line recorded without distances). A line the import cannot read, or one in feet,
+// is refused by number.
+NetworkFileResult NetworkLinesOfGsi(const GsiFile& file, const QString& sourceName,
+                                    const std::vector<int>& numbers = {});
 
 }  // namespace kovanta
