@@ -128,7 +128,8 @@ QString ReadSource(const QString& source, std::vector<NetworkLine>* lines, QStri
     if (!got.Ok())
         return got.error;
     *read << path;
-    lines->insert(lines->end(), got.lines.begin(), got.lines.end());
+    lines->insert(lines->end(), std::make_move_iterator(got.lines.begin()),
+                  std::make_move_iterator(got.lines.end()));
     return {};
 }
 

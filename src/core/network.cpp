@@ -559,16 +559,18 @@ NetworkGraph BuildNetworkGraph(const NetworkInput& input) {
     QHash<QString, bool> onExcludedLine;
     for (size_t i = 0; i < input.lines.size(); ++i) {
         const NetworkLine& line = input.lines[i];
-        const QString name = QStringLiteral("路線 %1").arg(i + 1) +
-                             (line.source.isEmpty() ? QString() : u'（' + line.source + u'）');
+        auto name = [&] {
+            return QStringLiteral("路線 %1").arg(i + 1) +
+                   (line.source.isEmpty() ? QString() : u'（' + line.source + u'）');
+        };
         if (line.start.isEmpty() || line.end.isEmpty()) {
-            g.errors << name + QStringLiteral(" の%1の点名がありません")
-                                   .arg(line.start.isEmpty() ? QStringLiteral("始点")
-                                                             : QStringLiteral("終点"));
+            g.errors << name() + QStringLiteral(" の%1の点名がありません")
+                                     .arg(line.start.isEmpty() ? QStringLiteral("始点")
+                                                               : QStringLiteral("終点"));
             continue;
         }
         if (line.start == line.end) {
-            g.errors << name + QStringLiteral(" は始点と終点が同じ点「%1」です").arg(line.start);
+            g.errors << name() + QStringLiteral(" は始点と終点が同じ点「%1」です").arg(line.start);
             continue;
         }
         if (line.excluded) {
@@ -577,23 +579,23 @@ NetworkGraph BuildNetworkGraph(const NetworkInput& input) {
             continue;
         }
         if (line.heightDifference.Overflowed()) {
-            g.errors << name + QStringLiteral(" の高低差が数値ではありません");
+            g.errors << name() + QStringLiteral(" の高低差が数値ではありません");
             continue;
         }
         if (byDistance && !line.lengthKm) {
-            g.errors << name + QStringLiteral(
-                                   " には距離がないため、距離による重みでは使えません"
-                                   "（距離を与えるか、器械点数による重みにしてください）");
+            g.errors << name() + QStringLiteral(
+                                     " には距離がないため、距離による重みでは使えません"
+                                     "（距離を与えるか、器械点数による重みにしてください）");
             continue;
         }
         if (byDistance && line.lengthKm->Sign() <= 0) {
-            g.errors << name + QStringLiteral(" の距離は 0 より大きくしてください: %1 km")
-                                   .arg(line.lengthKm->ToText(0));
+            g.errors << name() + QStringLiteral(" の距離は 0 より大きくしてください: %1 km")
+                                     .arg(line.lengthKm->ToText(0));
             continue;
         }
         if (!byDistance && (!line.setUps || *line.setUps <= 0)) {
-            g.errors << name + QStringLiteral(
-                                   " には器械点数がないため、器械点数による重みでは使えません");
+            g.errors << name() + QStringLiteral(
+                                     " には器械点数がないため、器械点数による重みでは使えません");
             continue;
         }
         g.lineStart[i] = pointIndex(line.start);

@@ -4,7 +4,6 @@
 #include <Eigen/SparseCore>
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <unsupported/Eigen/SpecialFunctions>
 
 namespace kovanta {
@@ -39,19 +38,21 @@ class SelectedInverse {
             const int first = starts[j];
             const int count = starts[j + 1] - first;
             z.assign(static_cast<size_t>(count), 0.0);
+            const int* column = rows + first;
+            const double* l = values + first;
             for (int a = 0; a < count; ++a) {
-                const int k = rows[first + a];
-                const double lk = values[first + a];
-                z[static_cast<size_t>(a)] -= diagonal_[static_cast<size_t>(k)] * lk;
+                const int k = column[a];
+                const double lk = l[a];
+                double za = z[static_cast<size_t>(a)] - diagonal_[static_cast<size_t>(k)] * lk;
                 // Z(i,k) for the rows i > k of this column, found in order along column k.
-                int q = starts[k];
+                const int* q = rows + starts[k];
                 for (int b = a + 1; b < count; ++b) {
-                    const int i = rows[first + b];
-                    while (rows[q] != i) ++q;
-                    const double zik = below_[static_cast<size_t>(q)];
+                    while (*q != column[b]) ++q;
+                    const double zik = below_[static_cast<size_t>(q - rows)];
                     z[static_cast<size_t>(b)] -= zik * lk;
-                    z[static_cast<size_t>(a)] -= zik * values[first + b];
+                    za -= zik * l[b];
                 }
+                z[static_cast<size_t>(a)] = za;
             }
             double djj = 1.0 / d[j];
             for (int a = 0; a < count; ++a) {
@@ -94,16 +95,27 @@ double Weight(const NetworkInput& input, const NetworkLine& line) {
 // points), exactly, so that the misclosures solved for stay small.
 std::vector<Decimal> ApproximateHeights(const NetworkInput& input, const NetworkGraph& graph) {
     const size_t points = static_cast<size_t>(graph.points.size());
-    std::vector<std::vector<int>> linesAt(points);
+    // Each point's lines, packed: the lines of point p are at[first[p]] … at[first[p + 1] − 1].
+    std::vector<int> first(points + 1, 0);
     for (size_t i = 0; i < input.lines.size(); ++i) {
         if (!graph.Used(static_cast<int>(i)))
             continue;
-        linesAt[static_cast<size_t>(graph.lineStart[i])].push_back(static_cast<int>(i));
-        linesAt[static_cast<size_t>(graph.lineEnd[i])].push_back(static_cast<int>(i));
+        ++first[static_cast<size_t>(graph.lineStart[i]) + 1];
+        ++first[static_cast<size_t>(graph.lineEnd[i]) + 1];
+    }
+    for (size_t p = 0; p < points; ++p) first[p + 1] += first[p];
+    std::vector<int> at(static_cast<size_t>(first[points]));
+    std::vector<int> fill(first.begin(), first.end() - 1);
+    for (size_t i = 0; i < input.lines.size(); ++i) {
+        if (!graph.Used(static_cast<int>(i)))
+            continue;
+        at[static_cast<size_t>(fill[static_cast<size_t>(graph.lineStart[i])]++)] = int(i);
+        at[static_cast<size_t>(fill[static_cast<size_t>(graph.lineEnd[i])]++)] = int(i);
     }
     std::vector<Decimal> height(points);
     std::vector<char> known(points, 0);
-    std::deque<int> queue;
+    std::vector<int> queue;
+    queue.reserve(points);
     for (size_t p = 0; p < points; ++p) {
         const int fixed = graph.fixedOf[p];
         if (fixed >= 0) {
@@ -112,13 +124,13 @@ std::vector<Decimal> ApproximateHeights(const NetworkInput& input, const Network
             queue.push_back(static_cast<int>(p));
         }
     }
-    while (!queue.empty()) {
-        const size_t p = static_cast<size_t>(queue.front());
-        queue.pop_front();
-        for (int line : linesAt[p]) {
-            const size_t s = static_cast<size_t>(graph.lineStart[static_cast<size_t>(line)]);
-            const size_t e = static_cast<size_t>(graph.lineEnd[static_cast<size_t>(line)]);
-            const Decimal& dh = input.lines[static_cast<size_t>(line)].heightDifference;
+    for (size_t next = 0; next < queue.size(); ++next) {
+        const size_t p = static_cast<size_t>(queue[next]);
+        for (int k = first[p]; k < first[p + 1]; ++k) {
+            const size_t line = static_cast<size_t>(at[static_cast<size_t>(k)]);
+            const size_t s = static_cast<size_t>(graph.lineStart[line]);
+            const size_t e = static_cast<size_t>(graph.lineEnd[line]);
+            const Decimal& dh = input.lines[line].heightDifference;
             const size_t other = s == p ? e : s;
             if (known[other])
                 continue;

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QVarLengthArray>
 #include <algorithm>
 
 #include "core/cp932.h"
@@ -44,39 +45,61 @@ QString Decode(QByteArrayView bytes) {
     return DecodeCp932(bytes).text;
 }
 
-// The fields of one row: split at commas, a field in double quotes taken whole (a doubled quote
-// inside it is one quote). False for a quote left open.
-bool SplitRow(QStringView row, QStringList* fields) {
+// The fields of one row as views: split at commas, a field in double quotes taken whole (a
+// doubled quote inside it is one quote, and such a field is spelt out in storage, which the view
+// then shows). False for a quote left open.
+bool SplitRow(QStringView row, QVarLengthArray<QStringView, 8>* fields,
+              std::vector<QString>* storage) {
     fields->clear();
-    QString field;
-    bool quoted = false;
-    bool inQuotes = false;
-    for (qsizetype i = 0; i < row.size(); ++i) {
-        const QChar c = row[i];
-        if (inQuotes) {
-            if (c == u'"' && i + 1 < row.size() && row[i + 1] == u'"') {
-                field += c;
+    storage->clear();
+    qsizetype i = 0;
+    while (true) {
+        if (i < row.size() && row[i] == u'"') {
+            const qsizetype open = ++i;
+            QString spelt;
+            bool plain = true;
+            while (true) {
+                if (i >= row.size())
+                    return false;
+                if (row[i] == u'"') {
+                    if (i + 1 < row.size() && row[i + 1] == u'"') {
+                        spelt += row.sliced(open, i - open).toString();
+                        plain = false;
+                        i += 2;
+                        while (i < row.size() && row[i] != u'"') spelt += row[i++];
+                        continue;
+                    }
+                    break;
+                }
                 ++i;
-            } else if (c == u'"') {
-                inQuotes = false;
-            } else {
-                field += c;
             }
-        } else if (c == u'"' && field.isEmpty() && !quoted) {
-            inQuotes = quoted = true;
-        } else if (c == u',') {
-            *fields << field;
-            field.clear();
-            quoted = false;
+            const qsizetype close = i++;
+            // Characters after the closing quote belong to the field, as a spreadsheet reads them.
+            const qsizetype comma = row.indexOf(u',', i);
+            const qsizetype stop = comma < 0 ? row.size() : comma;
+            if (plain && stop == i) {
+                fields->append(row.sliced(open, close - open));
+            } else {
+                if (plain)
+                    spelt = row.sliced(open, close - open).toString();
+                spelt += row.sliced(i, stop - i);
+                storage->push_back(std::move(spelt));
+                fields->append(storage->back());
+            }
+            i = stop;
         } else {
-            field += c;
+            const qsizetype comma = row.indexOf(u',', i);
+            const qsizetype stop = comma < 0 ? row.size() : comma;
+            fields->append(row.sliced(i, stop - i));
+            i = stop;
         }
+        if (i >= row.size())
+            return true;
+        ++i;  // the comma
     }
-    *fields << field;
-    return !inQuotes;
 }
 
-bool IsNumber(const QString& text) {
+bool IsNumber(QStringView text) {
     Decimal value;
     return Decimal::ParseStored(text, &value) == Decimal::ParseStatus::Ok;
 }
@@ -86,7 +109,11 @@ bool IsNumber(const QString& text) {
 NetworkFileResult ParseNetworkFile(QByteArrayView bytes, const QString& sourceName) {
     NetworkFileResult result;
     const QString text = Decode(bytes);
-    QStringList fields;
+    QVarLengthArray<QStringView, 8> fields;
+    std::vector<QString> storage;
+    storage.reserve(8);
+    // One line a row, give or take a header: room for them at once, not by doublings.
+    result.lines.reserve(static_cast<size_t>(text.count(u'\n') + 1));
     bool first = true;
     qsizetype rowNumber = 0;
     qsizetype at = 0;
@@ -104,7 +131,7 @@ NetworkFileResult ParseNetworkFile(QByteArrayView bytes, const QString& sourceNa
         ++rowNumber;
         if (row.trimmed().isEmpty())
             continue;
-        if (!SplitRow(row, &fields))
+        if (!SplitRow(row, &fields, &storage))
             return refuse(QStringLiteral("引用符 \" が閉じていません"));
         // A first row whose figures are no numbers is a header.
         const bool header =
@@ -123,12 +150,12 @@ NetworkFileResult ParseNetworkFile(QByteArrayView bytes, const QString& sourceNa
         auto cell = [&](int column, const QString& why) {
             return refuse(QStringLiteral("%1 列目（%2）%3: 「%4」")
                               .arg(column + 1)
-                              .arg(ColumnName(column), why, fields[column]));
+                              .arg(ColumnName(column), why, fields[column].toString()));
         };
         NetworkLine line;
-        line.source = QStringLiteral("%1 %2 行目").arg(sourceName).arg(rowNumber);
-        line.start = fields[kStart];
-        line.end = fields[kEnd];
+        line.source = sourceName + u' ' + QString::number(rowNumber) + QStringLiteral(" 行目");
+        line.start = fields[kStart].toString();
+        line.end = fields[kEnd].toString();
         if (line.start.isEmpty())
             return cell(kStart, QStringLiteral("の点名がありません"));
         if (line.end.isEmpty())
