@@ -58,15 +58,16 @@ bool SplitRow(QStringView row, QVarLengthArray<QStringView, 8>* fields,
             const qsizetype open = ++i;
             QString spelt;
             bool plain = true;
+            qsizetype run = open;  // the characters since the last doubled quote
             while (true) {
                 if (i >= row.size())
                     return false;
                 if (row[i] == u'"') {
                     if (i + 1 < row.size() && row[i + 1] == u'"') {
-                        spelt += row.sliced(open, i - open).toString();
+                        spelt += row.sliced(run, i + 1 - run);
                         plain = false;
                         i += 2;
-                        while (i < row.size() && row[i] != u'"') spelt += row[i++];
+                        run = i;
                         continue;
                     }
                     break;
@@ -74,6 +75,8 @@ bool SplitRow(QStringView row, QVarLengthArray<QStringView, 8>* fields,
                 ++i;
             }
             const qsizetype close = i++;
+            if (!plain)
+                spelt += row.sliced(run, close - run);
             // Characters after the closing quote belong to the field, as a spreadsheet reads them.
             const qsizetype comma = row.indexOf(u',', i);
             const qsizetype stop = comma < 0 ? row.size() : comma;
