@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/celltable.h"
-#include "core/export.h"
+#include "formats/export.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <QSaveFile>
 
 #include "benchbooks.h"
-#include "core/cp932.h"
 #include "core/fieldbook.h"
-#include "core/ldbfile.h"
-#include "core/ldbformat.h"
+#include "formats/cp932.h"
+#include "formats/ldbfile.h"
+#include "formats/ldbformat.h"
 
 namespace kovanta::bench {
 

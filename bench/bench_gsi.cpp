@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "core/gsiimport.h"
-#include "core/ldbfile.h"
+#include "formats/gsiimport.h"
+#include "formats/ldbfile.h"
 #include "gsifiles.h"
 
 using namespace kovanta;

@@ -9,8 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "core/journal.h"
 #include "core/levelling.h"
+#include "formats/journal.h"
 
 namespace kovanta::bench {
 

@@ -19,7 +19,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/networkfile.h"
+#include "formats/networkfile.h"
 #include "core/networkreport.h"
 
 namespace {

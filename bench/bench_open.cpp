@@ -35,10 +35,10 @@
 #include <vector>
 
 #include "benchbooks.h"
-#include "core/cp932.h"
 #include "core/fieldbook.h"
-#include "core/gsiimport.h"
-#include "core/ldbfile.h"
+#include "formats/cp932.h"
+#include "formats/gsiimport.h"
+#include "formats/ldbfile.h"
 #include "gsifiles.h"
 #include "screens/form.h"
 #include "screens/program.h"

@@ -9,7 +9,7 @@
 
 #include "benchbooks.h"
 #include "core/fieldbook.h"
-#include "core/ldbformat.h"
+#include "formats/ldbformat.h"
 #include "ui/lineprinter.h"
 #include "ui/printout.h"
 

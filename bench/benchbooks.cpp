@@ -12,7 +12,7 @@
 #include <map>
 
 #include "core/fieldbook.h"
-#include "core/ldbformat.h"
+#include "formats/ldbformat.h"
 
 namespace kovanta::bench {
 

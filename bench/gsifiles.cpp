@@ -3,8 +3,8 @@
 #include <QFile>
 #include <cstdlib>
 
-#include "core/gsiimport.h"
-#include "core/ldbfile.h"
+#include "formats/gsiimport.h"
+#include "formats/ldbfile.h"
 
 namespace kovanta::bench {
 

@@ -11,7 +11,7 @@
 #include "core/adjustment.h"
 #include "core/checks.h"
 #include "core/fieldbook.h"
-#include "core/ldbfile.h"
+#include "formats/ldbfile.h"
 
 namespace kovanta {
 

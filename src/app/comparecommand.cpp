@@ -7,7 +7,7 @@
 #include "app/output.h"
 #include "core/comparison.h"
 #include "core/fieldbook.h"
-#include "core/ldbfile.h"
+#include "formats/ldbfile.h"
 
 namespace kovanta {
 

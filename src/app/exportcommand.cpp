@@ -8,9 +8,9 @@
 #include "app/output.h"
 #include "core/adjustment.h"
 #include "core/checks.h"
-#include "core/export.h"
 #include "core/fieldbook.h"
-#include "core/ldbfile.h"
+#include "formats/export.h"
+#include "formats/ldbfile.h"
 
 namespace kovanta {
 

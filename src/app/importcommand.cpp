@@ -8,8 +8,8 @@
 
 #include "app/commands.h"
 #include "app/output.h"
-#include "core/gsiimport.h"
-#include "core/ldbfile.h"
+#include "formats/gsiimport.h"
+#include "formats/ldbfile.h"
 
 namespace kovanta {
 

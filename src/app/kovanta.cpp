@@ -10,7 +10,7 @@
 
 #include "app/commands.h"
 #include "app/output.h"
-#include "core/journal.h"
+#include "formats/journal.h"
 #include "screens/program.h"
 #include "ui/translations.h"
 

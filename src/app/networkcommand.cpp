@@ -8,11 +8,11 @@
 
 #include "app/commands.h"
 #include "app/output.h"
-#include "core/export.h"
+#include "formats/export.h"
 #include "core/fieldbook.h"
-#include "core/gsiimport.h"
-#include "core/ldbfile.h"
-#include "core/networkfile.h"
+#include "formats/gsiimport.h"
+#include "formats/ldbfile.h"
+#include "formats/networkfile.h"
 #include "core/networkreport.h"
 
 namespace kovanta {

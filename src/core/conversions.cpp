@@ -287,4 +287,32 @@ std::optional<qint16> ParseWholeNumber(QStringView text) {
     return static_cast<qint16>(whole);
 }
 
+bool IsNumberText(QStringView text) {
+    // Asked for every cell the grid paints, so no regular expression.
+    text = text.trimmed();
+    const auto digits = [&text](qsizetype& i) {
+        const qsizetype from = i;
+        while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') ++i;
+        return i - from;
+    };
+    qsizetype i = 0;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    qsizetype mantissa = digits(i);
+    if (i < text.size() && text[i] == u'.') {
+        ++i;
+        mantissa += digits(i);
+    }
+    if (mantissa == 0)
+        return false;
+    if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+            ++i;
+        if (digits(i) == 0)
+            return false;
+    }
+    return i == text.size();
+}
+
 }  // namespace kovanta

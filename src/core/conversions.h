@@ -47,4 +47,8 @@ QString FormatThreeDecimals(double value);
 // with a number gives nothing rather than 0.
 std::optional<qint16> ParseWholeNumber(QStringView text);
 
+// True when a text is a plain decimal number ("99.250", "-0.5", "1E+15"), blanks around it
+// allowed: the grid aligns such a cell at its point. Asked for every cell painted.
+bool IsNumberText(QStringView text);
+
 }  // namespace kovanta

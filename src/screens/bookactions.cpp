@@ -7,8 +7,8 @@
 
 #include "core/celltable.h"
 #include "core/checks.h"
-#include "core/export.h"
 #include "core/fieldbook.h"
+#include "formats/export.h"
 #include "screens/checkwindow.h"
 #include "screens/comparewindow.h"
 #include "screens/continuejob.h"

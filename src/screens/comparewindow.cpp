@@ -18,7 +18,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "core/ldbfile.h"
+#include "formats/ldbfile.h"
 #include "screens/program.h"
 #include "screens/windowparts.h"
 #include "ui/commondialog.h"

@@ -4,7 +4,7 @@
 #include <QPushButton>
 
 #include "core/celltable.h"
-#include "core/ldbfile.h"
+#include "formats/ldbfile.h"
 #include "screens/definitions.h"
 #include "screens/fieldbookscreen.h"
 #include "screens/program.h"

@@ -2,8 +2,8 @@
 
 #include <QStringList>
 
-#include "core/gsiimport.h"
-#include "core/ldbfile.h"
+#include "formats/gsiimport.h"
+#include "formats/ldbfile.h"
 #include "screens/program.h"
 #include "screens/viewerscreen.h"
 #include "ui/dialogs.h"

@@ -1,5 +1,6 @@
 #include "screens/profilewindow.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
@@ -8,11 +9,10 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include "core/fieldbook.h"
-#include "core/writefailure.h"
+#include "formats/replacefile.h"
 #include "screens/program.h"
 #include "ui/commondialog.h"
 #include "ui/dialogs.h"
@@ -96,35 +96,49 @@ void ProfileWindow::Refresh() {
 }
 
 bool ProfileWindow::SaveTo(const QString& path, QString* why) const {
-    QSaveFile file(path);
-    const auto fail = [&] {
-        if (why)
-            *why = ClassifyWriteFailure(file, QFileInfo(path), 0).reason;
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return fail();
+    // The drawing is made in memory and written by the one routine every whole file goes
+    // through, so a failed save leaves an existing file as it was and says why.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    bool drawn = true;
     if (QFileInfo(path).suffix().compare(u"pdf", Qt::CaseInsensitive) == 0) {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&buffer);
         writer.setPageOrientation(QPageLayout::Landscape);
         writer.setTitle(Title());
         writer.setCreator(QStringLiteral("Kovanta"));
         QPainter painter;
-        if (!painter.begin(&writer))
-            return fail();
-        const double scale = writer.width() / double(kImageWidth);
-        painter.scale(scale, scale);
-        view_->Data().Draw(painter, QSizeF(kImageWidth, writer.height() / scale), Title());
-        painter.end();
+        drawn = painter.begin(&writer);
+        if (drawn) {
+            const double scale = writer.width() / double(kImageWidth);
+            painter.scale(scale, scale);
+            view_->Data().Draw(painter, QSizeF(kImageWidth, writer.height() / scale), Title());
+            drawn = painter.end();
+        }
     } else {
         QImage image(kImageWidth, kImageHeight, QImage::Format_RGB32);
         QPainter painter(&image);
         view_->Data().Draw(painter, image.size(), Title());
         painter.end();
-        if (!image.save(&file, "PNG"))
-            return fail();
+        drawn = image.save(&buffer, "PNG");
     }
-    return file.commit() || fail();
+    buffer.close();
+    if (!drawn) {
+        if (why)
+            *why = QStringLiteral("縦断図を保存できませんでした: %1\n図を描けませんでした。")
+                       .arg(path);
+        return false;
+    }
+    if (const auto problem = TargetProblem(WriteAction::Save, path)) {
+        if (why)
+            *why = problem->message;
+        return false;
+    }
+    MemorySource source(bytes);
+    const ReplaceResult result = ReplaceFile(WriteAction::Save, path, source);
+    if (!result.Ok() && why)
+        *why = result.message;
+    return result.Ok();
 }
 
 void ProfileWindow::Save() {
@@ -139,8 +153,7 @@ void ProfileWindow::Save() {
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".png");
     if (QString why; !SaveTo(path, &why))
-        program_.MsgBox(QStringLiteral("縦断図を保存できませんでした: %1\n%2").arg(path, why),
-                        this);
+        program_.MsgBox(why, this);
 }
 
 void ProfileWindow::Print() {

@@ -2,7 +2,7 @@
 
 #include <QTimer>
 
-#include "core/ldbfile.h"
+#include "formats/ldbfile.h"
 #include "screens/fieldbookscreen.h"
 #include "screens/program.h"
 #include "ui/commondialog.h"

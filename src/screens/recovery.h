@@ -5,7 +5,7 @@
 #include <QString>
 #include <memory>
 
-#include "core/journal.h"
+#include "formats/journal.h"
 #include "screens/form.h"
 
 class QWidget;

@@ -10,7 +10,7 @@
 
 #include "core/celltable.h"
 #include "core/fieldbook.h"
-#include "core/writefailure.h"
+#include "formats/writefailure.h"
 #include "ui/dialogs.h"
 #include "ui/lineprinter.h"
 

@@ -8,6 +8,8 @@
 #include <QToolTip>
 #include <cmath>
 
+#include "core/conversions.h"
+
 namespace kovanta {
 
 namespace {
@@ -17,34 +19,6 @@ bool Fits(const QFont& font, const QString& text, int width) {
 }
 
 }  // namespace
-
-bool IsNumberText(QStringView text) {
-    // Asked for every cell the grid paints, so no regular expression.
-    text = text.trimmed();
-    const auto digits = [&text](qsizetype& i) {
-        const qsizetype from = i;
-        while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') ++i;
-        return i - from;
-    };
-    qsizetype i = 0;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-        ++i;
-    qsizetype mantissa = digits(i);
-    if (i < text.size() && text[i] == u'.') {
-        ++i;
-        mantissa += digits(i);
-    }
-    if (mantissa == 0)
-        return false;
-    if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
-        ++i;
-        if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-            ++i;
-        if (digits(i) == 0)
-            return false;
-    }
-    return i == text.size();
-}
 
 QFont FontFitting(const QFont& font, const QString& text, int width, qreal minPoints) {
     if (text.isEmpty() || Fits(font, text, width))

@@ -10,9 +10,6 @@
 
 namespace kovanta {
 
-// True when a text is a plain decimal number ("99.250", "-0.5", "1E+15").
-bool IsNumberText(QStringView text);
-
 // The font that draws text within width pixels: font itself when the text fits; otherwise the
 // same face condensed (down to kMinStretch), and only when that is not enough, also smaller,
 // but not below minPoints (the text may then still be too wide).

@@ -7,7 +7,7 @@
 
 #include "childprocess.h"
 #include "core/fieldbook.h"
-#include "core/ldbfile.h"
+#include "formats/ldbfile.h"
 #include "spreadsheetreader.h"
 #include "testsupport.h"
 

@@ -15,8 +15,8 @@
 #include <cstring>
 
 #include "childprocess.h"
-#include "core/export.h"
-#include "core/ldbfile.h"
+#include "formats/export.h"
+#include "formats/ldbfile.h"
 #include "jobsteps.h"
 #include "testsupport.h"
 

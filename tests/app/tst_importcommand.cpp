@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "childprocess.h"
-#include "core/ldbfile.h"
+#include "formats/ldbfile.h"
 #include "testsupport.h"
 
 using namespace kovanta;

@@ -14,7 +14,7 @@
 
 #include "core/checks.h"
 #include "core/fieldbook.h"
-#include "core/journal.h"
+#include "formats/journal.h"
 #include "testsupport.h"
 
 using namespace kovanta;

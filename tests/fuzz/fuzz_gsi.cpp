@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/gsiimport.h"
+#include "formats/gsiimport.h"
 
 using namespace kovanta;
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/journalformat.h"
+#include "formats/journalformat.h"
 
 using namespace kovanta;
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/cp932.h"
-#include "core/ldbformat.h"
+#include "formats/cp932.h"
+#include "formats/ldbformat.h"
 
 using namespace kovanta;
 

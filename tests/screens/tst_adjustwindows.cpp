@@ -17,7 +17,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "core/ldbfile.h"
+#include "formats/ldbfile.h"
 #include "jobsteps.h"
 #include "screens/checkwindow.h"
 #include "screens/comparewindow.h"

@@ -9,8 +9,8 @@
 #include <atomic>
 #include <cerrno>
 
-#include "core/cp932.h"
-#include "core/ldbfile.h"
+#include "formats/cp932.h"
+#include "formats/ldbfile.h"
 #include "jobsteps.h"
 #include "screens/benchmarkscreen.h"
 #include "screens/fieldbookscreen.h"

@@ -10,7 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "core/export.h"
+#include "formats/export.h"
 #include "jobsteps.h"
 #include "testsupport.h"
 #include "ui/grid.h"

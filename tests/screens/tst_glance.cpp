@@ -13,7 +13,7 @@
 #include <QTest>
 #include <QToolTip>
 
-#include "core/ldbfile.h"
+#include "formats/ldbfile.h"
 #include "jobsteps.h"
 #include "screens/benchmarkscreen.h"
 #include "screens/fieldbookscreen.h"

@@ -13,8 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "core/cp932.h"
-#include "core/ldbformat.h"
+#include "formats/cp932.h"
+#include "formats/ldbformat.h"
 #include "jobsteps.h"
 #include "screens/benchmarkscreen.h"
 #include "screens/finishscreen.h"

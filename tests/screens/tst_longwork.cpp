@@ -14,9 +14,9 @@
 #include <QTest>
 #include <csignal>
 
-#include "core/journal.h"
-#include "core/ldbfile.h"
 #include "core/levelling.h"
+#include "formats/journal.h"
+#include "formats/ldbfile.h"
 #include "jobsteps.h"
 #include "screens/benchmarkscreen.h"
 #include "screens/checkwindow.h"

@@ -16,8 +16,8 @@
 #include <cstring>
 #include <functional>
 
-#include "core/journal.h"
-#include "core/ldbfile.h"
+#include "formats/journal.h"
+#include "formats/ldbfile.h"
 #include "jobsteps.h"
 #include "permissions.h"
 #include "screens/benchmarkscreen.h"

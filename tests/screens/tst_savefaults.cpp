@@ -21,7 +21,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/ldbfile.h"
+#include "formats/ldbfile.h"
 #include "jobsteps.h"
 #include "screens/finishscreen.h"
 #include "testsupport.h"

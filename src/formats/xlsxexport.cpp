@@ -1,0 +1,373 @@
+#include "formats/xlsxexport.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <map>
+#include <vector>
+
+#include "core/celltable.h"
+#include "core/decimal.h"
+#include "core/textwidth.h"
+#include "formats/writefailure.h"
+#include "formats/xlsxlibrary.h"
+
+namespace kovanta {
+
+namespace {
+
+// Excel's own limits: rows of a sheet, characters of a cell.
+constexpr qsizetype kXlsxMaxRows = 1048576;
+constexpr qsizetype kXlsxMaxCellChars = 32767;
+constexpr qsizetype kSheetNameMax = 31;
+constexpr double kXlsxMaxColumnWidth = 255;
+
+QString Shown(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+// A text a spreadsheet holds as the very number it reads: a stored number (the one form every
+// reader of cells shares, Decimal::ParseStored) of at most 15 significant digits. Anything else
+// is written as the text it is, so that a sum over the column never takes in a cell the checks
+// would not.
+struct PlainNumber {
+    bool ok = false;
+    double value = 0;
+    int decimals = 0;
+};
+
+PlainNumber ReadPlainNumber(QStringView text) {
+    PlainNumber number;
+    Decimal exact;
+    if (text.size() > 40 || Decimal::ParseStored(text, &exact) != Decimal::ParseStatus::Ok)
+        return number;
+    char latin[48];
+    int used = 0;
+    int significant = 0;
+    bool leading = true;
+    for (const QChar c : text) {
+        if (c >= u'1' && c <= u'9')
+            leading = false;
+        if (c >= u'0' && c <= u'9' && !leading)
+            ++significant;
+        latin[used++] = static_cast<char>(c.unicode());
+    }
+    if (significant > 15)
+        return number;
+    const qsizetype point = text.indexOf(u'.');
+    number.decimals = point < 0 ? 0 : static_cast<int>(text.size() - point - 1);
+    const auto [end, error] = std::from_chars(latin, latin + used, number.value);
+    number.ok = error == std::errc() && end == latin + used;
+    return number;
+}
+
+QString DecimalFormat(int decimals) {
+    return QStringLiteral("0.") + QString(std::max(decimals, 3), u'0');
+}
+
+// Closes the workbook on every way out; libxlsxwriter frees it only then.
+class Workbook {
+  public:
+    Workbook(const QByteArray& fileName, lxw_workbook_options* options)
+        : workbook_(Xlsx().workbook_new_opt(fileName.constData(), options)) {}
+    ~Workbook() {
+        if (workbook_)
+            Xlsx().workbook_close(workbook_);
+    }
+    Workbook(const Workbook&) = delete;
+    Workbook& operator=(const Workbook&) = delete;
+    lxw_workbook* get() const { return workbook_; }
+    lxw_error Close() {
+        const lxw_error error = Xlsx().workbook_close(workbook_);
+        workbook_ = nullptr;
+        return error;
+    }
+
+  private:
+    lxw_workbook* workbook_;
+};
+
+// A zip archive starts with a local file header and ends with the end-of-central-directory
+// record, within its last 64 KiB.
+bool LooksLikeCompleteZip(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) ||
+        !file.read(4).startsWith(QByteArrayView("PK\x03\x04", 4)))
+        return false;
+    const qint64 tail = std::min<qint64>(file.size(), 22 + 65535);
+    if (!file.seek(file.size() - tail))
+        return false;
+    return file.read(tail).lastIndexOf(QByteArrayView("PK\x05\x06", 4)) >= 0;
+}
+
+// A file with no name in a folder, gone with its last descriptor; others open it by fileName().
+class UnnamedFile {
+  public:
+    explicit UnnamedFile(const QString& folder) {
+        const QByteArray name = QFile::encodeName(folder);
+        fd_ = ::open(name.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+            // A file system without unnamed files: a named one, unlinked at once.
+            QByteArray pattern = name + "/.kovanta-export-XXXXXX";
+            fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+            if (fd_ >= 0)
+                ::unlink(pattern.constData());
+        }
+    }
+    ~UnnamedFile() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    UnnamedFile(const UnnamedFile&) = delete;
+    UnnamedFile& operator=(const UnnamedFile&) = delete;
+    bool IsOpen() const { return fd_ >= 0; }
+    qint64 Size() const {
+        struct stat st {};
+        return ::fstat(fd_, &st) == 0 ? st.st_size : 0;
+    }
+    QString fileName() const { return QStringLiteral("/proc/self/fd/%1").arg(fd_); }
+
+  private:
+    int fd_ = -1;
+};
+
+// An opened file's job name is its full path; the sheet and the title take the file's own name.
+QString JobTitle(QStringView jobName) {
+    QString name = jobName.toString();
+    if (QDir::isAbsolutePath(name))
+        name = QFileInfo(name).fileName();
+    if (name.endsWith(QLatin1String(".ldb"), Qt::CaseInsensitive))
+        name.chop(4);
+    return name;
+}
+
+}  // namespace
+
+namespace {
+
+// The second sheet: every correction of the book, one a row, as the printout lists them. Its
+// name never takes the first sheet's.
+QString WriteCorrectionsSheet(lxw_workbook* workbook, const QByteArray& firstSheet,
+                              lxw_format* header, const std::vector<Correction>& corrections) {
+    QByteArray name = QStringLiteral("訂正").toUtf8();
+    if (name == firstSheet)
+        name = QStringLiteral("訂正一覧").toUtf8();
+    lxw_worksheet* sheet = Xlsx().workbook_add_worksheet(workbook, name.constData());
+    if (!sheet)
+        return QStringLiteral("シート「訂正」を作れません。");
+    const QStringList titles = {QStringLiteral("行"),       QStringLiteral("測点"),
+                                QStringLiteral("訂正箇所"), QStringLiteral("訂正前"),
+                                QStringLiteral("訂正後"),   QStringLiteral("日時")};
+    auto write = [&](lxw_row_t row, lxw_col_t col, const QString& text, lxw_format* format) {
+        const QByteArray utf8 = text.toUtf8();
+        return Xlsx().worksheet_write_string(sheet, row, col, utf8.constData(), format);
+    };
+    for (qsizetype col = 0; col < titles.size(); ++col)
+        if (write(0, static_cast<lxw_col_t>(col), titles[col], header) != LXW_NO_ERROR)
+            return QStringLiteral("シート「訂正」に書けません。");
+    lxw_row_t row = 1;
+    for (const Correction& c : corrections) {
+        const CorrectionFields f = FieldsOf(c);
+        const QString cells[] = {f.row, f.name, f.what, f.before, f.after, f.when};
+        for (int col = 0; col < 6; ++col)
+            if (write(row, static_cast<lxw_col_t>(col), cells[col], nullptr) != LXW_NO_ERROR)
+                return QStringLiteral("シート「訂正」に書けません。");
+        ++row;
+    }
+    Xlsx().worksheet_set_column(sheet, 0, 0, 6, nullptr);
+    Xlsx().worksheet_set_column(sheet, 1, 5, 18, nullptr);
+    Xlsx().worksheet_set_column(sheet, 3, 4, 24, nullptr);
+    Xlsx().worksheet_set_column(sheet, 5, 5, 20, nullptr);
+    return {};
+}
+
+}  // namespace
+
+QString XlsxSheetName(QStringView jobName) {
+    QString name = JobTitle(jobName);
+    for (QChar& c : name) {
+        if (QStringView(u"[]:*?/\\").contains(c) || c.unicode() < 0x20)
+            c = u'_';
+    }
+    auto trimApostrophes = [&name] {
+        while (name.startsWith(u'\'')) name.remove(0, 1);
+        while (name.endsWith(u'\'')) name.chop(1);
+    };
+    trimApostrophes();
+    if (name.size() > kSheetNameMax) {
+        name.truncate(kSheetNameMax);
+        if (name.back().isHighSurrogate())
+            name.chop(1);
+        trimApostrophes();
+    }
+    if (name.isEmpty())
+        return QStringLiteral("Sheet1");
+    if (name.compare(QLatin1String("History"), Qt::CaseInsensitive) == 0)
+        name += u'_';
+    return name;
+}
+
+ExportResult ExportXlsx(const QString& path, const CellTable& cells, const XlsxDocument& document,
+                        const ExportProgress& progress) {
+    const bool existed = !path.isEmpty() && QFileInfo::exists(path);
+    if (auto problem = TargetProblem(WriteAction::Export, path, document.sourcePath))
+        return FromReplace(*problem);
+    QString missing;
+    if (!LoadXlsx(&missing))
+        return ExportFailed(
+            WriteStatus::WriteFailed, path, existed,
+            QStringLiteral("Excel 形式で書き出すためのライブラリ libxlsxwriter を読み込めません"
+                           " (%1)。")
+                .arg(missing));
+    const qsizetype rows = cells.Rows();
+    const int columns = cells.Columns();
+    if (rows > kXlsxMaxRows) {
+        ExportRefusal refusal;
+        refusal.reason = QStringLiteral(
+                             "野帳は %1 行あり、Excel のシートに入る %2 行を超えているため"
+                             "書き出せません。")
+                             .arg(rows)
+                             .arg(kXlsxMaxRows);
+        return ExportRefused(refusal, existed);
+    }
+
+    // libxlsxwriter writes to a file name; the workbook is built in a file without a name in the
+    // target's folder (reached by its descriptor's name), so that a program killed meanwhile
+    // leaves nothing behind, and only then goes in place like any other export.
+    const UnnamedFile built(QFileInfo(path).absolutePath());
+    if (!built.IsOpen()) {
+        const QFile target(path);
+        const WriteFailure failure = ClassifyWriteFailure(target, QFileInfo(path), 1);
+        return ExportFailed(failure.status, path, existed, failure.reason);
+    }
+
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    Workbook workbook(QFile::encodeName(built.fileName()), &options);
+    if (!workbook.get())
+        return ExportFailed(WriteStatus::WriteFailed, path, existed,
+                            QStringLiteral("一時ファイルを作れません。"));
+    const QByteArray sheetName = XlsxSheetName(document.jobName).toUtf8();
+    lxw_worksheet* sheet = Xlsx().workbook_add_worksheet(workbook.get(), sheetName.constData());
+    if (!sheet)
+        return ExportFailed(
+            WriteStatus::WriteFailed, path, existed,
+            QStringLiteral("シート名「%1」が使えません。").arg(QString::fromUtf8(sheetName)));
+
+    lxw_format* header = Xlsx().workbook_add_format(workbook.get());
+    Xlsx().format_set_bold(header);
+    std::map<int, lxw_format*> numberFormats;
+    auto numberFormat = [&](int decimals) {
+        auto& format = numberFormats[std::max(decimals, 3)];
+        if (!format) {
+            format = Xlsx().workbook_add_format(workbook.get());
+            Xlsx().format_set_num_format(format, DecimalFormat(decimals).toLatin1().constData());
+        }
+        return format;
+    };
+    Xlsx().worksheet_freeze_panes(sheet, 1, 0);
+
+    std::vector<double> widths(static_cast<size_t>(columns), 0);
+    QByteArray utf8;
+    for (qsizetype row = 0; row < rows; ++row) {
+        if (progress && row % kExportProgressRows == 0 && !progress(row, rows))
+            return ExportCancelled(existed);
+        for (int col = 0; col < columns; ++col) {
+            const QStringView text = cells.Cell(row, col);
+            if (text.isEmpty())
+                continue;
+            if (text.size() > kXlsxMaxCellChars)
+                return ExportRefused(
+                    CellRefusal(cells, row, col,
+                                QStringLiteral("Excel のセルに入る %1 文字を超えています")
+                                    .arg(kXlsxMaxCellChars)),
+                    existed);
+            const auto r = static_cast<lxw_row_t>(row);
+            const auto c = static_cast<lxw_col_t>(col);
+            double width = 0;
+            lxw_error error = LXW_NO_ERROR;
+            const PlainNumber number = row > 0 && col > 0 ? ReadPlainNumber(text) : PlainNumber{};
+            if (number.ok) {
+                error = Xlsx().worksheet_write_number(sheet, r, c, number.value,
+                                                      numberFormat(number.decimals));
+                width =
+                    text.size() + std::max(0, 3 - number.decimals) + (number.decimals == 0 ? 1 : 0);
+            } else {
+                utf8 = text.toUtf8();
+                error = Xlsx().worksheet_write_string(sheet, r, c, utf8.constData(),
+                                                      row == 0 ? header : nullptr);
+                width = TextColumns(text) * (row == 0 ? 1.1 : 1.0);
+            }
+            if (error != LXW_NO_ERROR)
+                return ExportRefused(
+                    CellRefusal(cells, row, col,
+                                QStringLiteral("Excel に書けません (%1)")
+                                    .arg(QString::fromUtf8(Xlsx().lxw_strerror(error)))),
+                    existed);
+            auto& columnWidth = widths[static_cast<size_t>(col)];
+            columnWidth = std::max(columnWidth, width);
+        }
+    }
+    for (int col = 0; col < columns; ++col) {
+        const double width =
+            std::min(kXlsxMaxColumnWidth, std::max(8.43, widths[static_cast<size_t>(col)] + 2));
+        Xlsx().worksheet_set_column(sheet, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col),
+                                    width, nullptr);
+    }
+
+    if (!document.corrections.empty()) {
+        const QString error =
+            WriteCorrectionsSheet(workbook.get(), sheetName, header, document.corrections);
+        if (!error.isEmpty())
+            return ExportFailed(WriteStatus::WriteFailed, path, existed, error);
+    }
+
+    const QString source =
+        document.sourcePath.isEmpty() ? document.jobName : Shown(document.sourcePath);
+    QByteArray title = JobTitle(document.jobName).toUtf8();
+    QByteArray subject = QStringLiteral("水準測量野帳").toUtf8();
+    QByteArray comments = source.toUtf8();
+    QByteArray application = QByteArrayLiteral("Kovanta " KOVANTA_VERSION);
+    lxw_doc_properties properties{};
+    properties.title = title.data();
+    properties.subject = subject.data();
+    properties.comments = comments.data();
+    properties.status = application.data();
+    properties.created = static_cast<time_t>(document.exportedAt.toSecsSinceEpoch());
+    Xlsx().workbook_set_properties(workbook.get(), &properties);
+    if (!document.sourcePath.isEmpty())
+        Xlsx().workbook_set_custom_property_string(
+            workbook.get(), QStringLiteral("元のファイル").toUtf8().constData(),
+            comments.constData());
+    const QDateTime local = document.exportedAt.toLocalTime();
+    lxw_datetime when{local.date().year(),   local.date().month(),
+                      local.date().day(),    local.time().hour(),
+                      local.time().minute(), static_cast<double>(local.time().second())};
+    Xlsx().workbook_set_custom_property_datetime(
+        workbook.get(), QStringLiteral("書き出し日時").toUtf8().constData(), &when);
+
+    const lxw_error closed = workbook.Close();
+    if (closed != LXW_NO_ERROR) {
+        if (auto limited = FileSizeLimitReached(built.Size()))
+            return ExportFailed(limited->status, path, existed, limited->reason);
+    }
+    if (closed != LXW_NO_ERROR)
+        return ExportFailed(WriteStatus::WriteFailed, path, existed,
+                            QStringLiteral("一時ファイルに書けませんでした (%1)。")
+                                .arg(QString::fromUtf8(Xlsx().lxw_strerror(closed))));
+
+    if (!LooksLikeCompleteZip(built.fileName()))
+        return ExportFailed(WriteStatus::WriteFailed, path, existed,
+                            QStringLiteral("一時ファイルを読み直せませんでした。"));
+    FileSource workbookFile(built.fileName());
+    return FromReplace(ReplaceFile(WriteAction::Export, path, workbookFile));
+}
+
+}  // namespace kovanta
