@@ -13,6 +13,7 @@
 #include "formats/gsiimport.h"
 #include "formats/ldbfile.h"
 #include "formats/networkfile.h"
+#include "formats/networkworkbook.h"
 #include "core/networkreport.h"
 
 namespace kovanta {
@@ -285,6 +286,10 @@ int RunNetworkCommand(const QStringList& arguments) {
         if (const QString bad = WriteCsv(parser.value(lines), NetworkLineTable(result));
             !bad.isEmpty())
             return Failure(bad);
+    if (parser.isSet(report))
+        if (const ExportResult written = ExportNetworkWorkbook(reportPath, result, read);
+            !written.Ok())
+            return Failure(QStringLiteral("%1: %2").arg(reportPath, written.message));
     return result.AllHold() ? kAllHold : kCheckFails;
 }
 

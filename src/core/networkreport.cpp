@@ -504,4 +504,34 @@ CellTable NetworkLoopTable(const NetworkResult& r) {
     return table;
 }
 
+CellTable NetworkResidualTable(const NetworkResult& r) {
+    CellTable table(9);
+    for (const char16_t* title : {u"路線", u"始点", u"終点", u"調整高低差(m)", u"残差(mm)", u"r",
+                                  u"w", u"判定", u"除いたときの σ₀"})
+        table.AppendCell(QStringView(title));
+    if (!r.Ok())
+        return table;
+    const NetworkAdjustment& a = r.adjustment;
+    const Figures figures = FiguresOf(r);
+    std::vector<int> order = a.suspects;
+    for (size_t i = 0; i < a.lines.size(); ++i)
+        if (a.lines[i].used && !a.lines[i].suspect)
+            order.push_back(int(i));
+    for (int i : order) {
+        const AdjustedLine& line = a.lines[size_t(i)];
+        const NetworkLine& l = r.input.lines[size_t(i)];
+        table.AppendCell(QString::number(i + 1));
+        table.AppendCell(l.start);
+        table.AppendCell(l.end);
+        table.AppendCell(Fixed(line.adjustedDifference, figures.heightDecimals));
+        table.AppendCell(Fixed(line.residualMm, figures.mmDecimals));
+        table.AppendCell(Fixed(line.redundancy, 3));
+        table.AppendCell(line.w ? Fixed(*line.w, 2) : QString());
+        table.AppendCell(NetworkLineVerdict(r, i));
+        table.AppendCell(line.suspect && line.sigma0WithoutMm ? Fixed(*line.sigma0WithoutMm, 2)
+                                                              : QString());
+    }
+    return table;
+}
+
 }  // namespace kovanta

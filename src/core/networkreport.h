@@ -40,6 +40,9 @@ CellTable NetworkLineTable(const NetworkResult& result);
 CellTable NetworkReturnRunTable(const NetworkResult& result);
 // the loops, then the routes between fixed points.
 CellTable NetworkLoopTable(const NetworkResult& result);
+// 路線, 始点, 終点, 調整高低差(m), 残差(mm), r, w, 判定, 除いたときの σ₀: the lines adjusted, the
+// suspects first (largest |w| first), then the others in their order, as the report lists them.
+CellTable NetworkResidualTable(const NetworkResult& result);
 
 // How a line is judged in the tables: 除外, 未結合 (no fixed point reaches it), 過大誤差の疑い,
 // 合格, or empty where its residual could not be tested.

@@ -21,6 +21,7 @@ Program::Program(DialogInterface* dialogs)
 
 Program::~Program() {
     recovery_.reset();
+    for (auto& window : windows_) delete window.data();
     for (auto& screen : screens_) delete screen.data();
 }
 
@@ -108,7 +109,19 @@ void Program::End() {
         slot.clear();
         Discard(form);
     }
+    for (auto& window : windows_) {
+        if (window) {
+            window->hide();
+            window->deleteLater();
+        }
+    }
+    windows_.clear();
     Q_EMIT Ended();
+}
+
+void Program::KeepWindow(QWidget* window) {
+    windows_.removeAll(nullptr);
+    windows_ << window;
 }
 
 bool Program::IsLoaded(ScreenId id) const {
