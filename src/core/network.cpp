@@ -569,17 +569,18 @@ NetworkGraph BuildNetworkGraph(const NetworkInput& input) {
     for (size_t i = 0; i < input.lines.size(); ++i) {
         const NetworkLine& line = input.lines[i];
         auto name = [&] {
+            // "路線 3（net.csv 4 行目）", or "路線 3 " without a source, before the sentence.
             return QStringLiteral("路線 %1").arg(i + 1) +
-                   (line.source.isEmpty() ? QString() : u'（' + line.source + u'）');
+                   (line.source.isEmpty() ? QStringLiteral(" ") : u'（' + line.source + u'）');
         };
         if (line.start.isEmpty() || line.end.isEmpty()) {
-            g.errors << name() + QStringLiteral(" の%1の点名がありません")
+            g.errors << name() + QStringLiteral("の%1の点名がありません")
                                      .arg(line.start.isEmpty() ? QStringLiteral("始点")
                                                                : QStringLiteral("終点"));
             continue;
         }
         if (line.start == line.end) {
-            g.errors << name() + QStringLiteral(" は始点と終点が同じ点「%1」です").arg(line.start);
+            g.errors << name() + QStringLiteral("は始点と終点が同じ点「%1」です").arg(line.start);
             continue;
         }
         if (line.excluded) {
@@ -588,23 +589,23 @@ NetworkGraph BuildNetworkGraph(const NetworkInput& input) {
             continue;
         }
         if (line.heightDifference.Overflowed()) {
-            g.errors << name() + QStringLiteral(" の高低差が数値ではありません");
+            g.errors << name() + QStringLiteral("の高低差が数値ではありません");
             continue;
         }
         if (byDistance && !line.lengthKm) {
             g.errors << name() + QStringLiteral(
-                                     " には距離がないため、距離による重みでは使えません"
+                                     "には距離がないため、距離による重みでは使えません"
                                      "（距離を与えるか、器械点数による重みにしてください）");
             continue;
         }
         if (byDistance && line.lengthKm->Sign() <= 0) {
-            g.errors << name() + QStringLiteral(" の距離は 0 より大きくしてください: %1 km")
+            g.errors << name() + QStringLiteral("の距離は 0 より大きくしてください: %1 km")
                                      .arg(line.lengthKm->ToText(0));
             continue;
         }
         if (!byDistance && (!line.setUps || *line.setUps <= 0)) {
             g.errors << name() + QStringLiteral(
-                                     " には器械点数がないため、器械点数による重みでは使えません");
+                                     "には器械点数がないため、器械点数による重みでは使えません");
             continue;
         }
         g.lineStart[i] = pointIndex(line.start);
@@ -623,15 +624,20 @@ NetworkGraph BuildNetworkGraph(const NetworkInput& input) {
         }
         fixedSeen.insert(name, int(f));
         const int point = pointOf.value(name, -1);
+        if (point < 0 && onExcludedLine.contains(name)) {
+            g.fixedOnExcludedLines << name;
+            continue;
+        }
         if (point < 0) {
-            g.errors << (onExcludedLine.contains(name)
-                             ? QStringLiteral("固定点「%1」には除外した路線のほか路線がありません")
-                             : QStringLiteral("固定点「%1」はどの路線にもありません"))
-                            .arg(name);
+            g.errors << QStringLiteral("固定点「%1」はどの路線にもありません").arg(name);
             continue;
         }
         g.fixedOf[static_cast<size_t>(point)] = static_cast<int>(f);
     }
+    if (g.fixedOf.end() ==
+            std::find_if(g.fixedOf.begin(), g.fixedOf.end(), [](int f) { return f >= 0; }) &&
+        g.errors.isEmpty())
+        g.errors << QStringLiteral("除外していない路線に固定点がありません");
     if (g.points.isEmpty() && g.errors.isEmpty())
         g.errors << QStringLiteral("使える路線がありません");
 

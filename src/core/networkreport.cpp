@@ -395,6 +395,9 @@ QString NetworkReportText(const NetworkResult& r) {
         fixed << QStringLiteral("%1 = %2 m").arg(f.name, f.height.ToText());
     out += QStringLiteral("固定点: ") +
            (fixed.isEmpty() ? QStringLiteral("なし") : fixed.join(QStringLiteral(", "))) + u'\n';
+    if (!r.graph.fixedOnExcludedLines.isEmpty())
+        out += QStringLiteral("除外した路線にだけある固定点（使っていません）: ") +
+               r.graph.fixedOnExcludedLines.join(QStringLiteral(", ")) + u'\n';
     out += u'\n';
     AppendLines(out, r);
     out += u'\n';
