@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
-#include <queue>
 
 #include "core/fieldbook.h"
 
@@ -85,10 +84,15 @@ std::vector<Section> SectionsOf(const NetworkInput& input, const NetworkGraph& g
     return sections;
 }
 
-// Each point's sections, as (neighbour, section) pairs.
+// Each point's sections, packed: what a search reads of a section kept beside its neighbour.
 struct Adjacency {
-    std::vector<int> first;  // by point, into entries; one more than the points
-    std::vector<std::pair<int, int>> entries;
+    struct Step {
+        int neighbour;
+        int section;
+        double metric;
+    };
+    std::vector<int> first;  // by point, into steps; one more than the points
+    std::vector<Step> steps;
 
     Adjacency(int points, const std::vector<Section>& sections) {
         first.assign(static_cast<size_t>(points) + 1, 0);
@@ -97,16 +101,18 @@ struct Adjacency {
             ++first[static_cast<size_t>(s.b) + 1];
         }
         std::partial_sum(first.begin(), first.end(), first.begin());
-        entries.resize(static_cast<size_t>(first.back()));
+        steps.resize(static_cast<size_t>(first.back()));
         std::vector<int> next(first.begin(), first.end() - 1);
         for (size_t i = 0; i < sections.size(); ++i) {
             const Section& s = sections[i];
-            entries[static_cast<size_t>(next[static_cast<size_t>(s.a)]++)] = {s.b, int(i)};
-            entries[static_cast<size_t>(next[static_cast<size_t>(s.b)]++)] = {s.a, int(i)};
+            steps[static_cast<size_t>(next[static_cast<size_t>(s.a)]++)] = {s.b, int(i), s.metric};
+            steps[static_cast<size_t>(next[static_cast<size_t>(s.b)]++)] = {s.a, int(i), s.metric};
         }
     }
-    auto begin(int point) const { return entries.begin() + first[static_cast<size_t>(point)]; }
-    auto end(int point) const { return entries.begin() + first[static_cast<size_t>(point) + 1]; }
+    const Step* begin(int point) const { return steps.data() + first[static_cast<size_t>(point)]; }
+    const Step* end(int point) const {
+        return steps.data() + first[static_cast<size_t>(point) + 1];
+    }
 };
 
 // Shortest routes by the sections' metric (Dijkstra), stopping at the target: a search touches
@@ -114,11 +120,11 @@ struct Adjacency {
 // whole arrays, so that many short searches in a large network stay cheap.
 class RouteFinder {
   public:
-    RouteFinder(const Adjacency& adjacency, const std::vector<Section>& sections)
-        : adjacency_(adjacency), sections_(sections) {
+    explicit RouteFinder(const Adjacency& adjacency) : adjacency_(adjacency) {
         const size_t points = adjacency.first.size() - 1;
         distance_.resize(points);
-        via_.resize(points);
+        viaSection_.resize(points);
+        viaPoint_.resize(points);
         seen_.assign(points, 0);
     }
 
@@ -127,54 +133,55 @@ class RouteFinder {
     bool Find(int from, int to, int skip, const std::vector<char>* allowed, std::vector<int>* route,
               double* length) {
         ++generation_;
-        using Entry = std::pair<double, int>;
-        std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
-        Reach(from, 0, -1);
-        queue.push({0, from});
-        while (!queue.empty()) {
-            const auto [d, point] = queue.top();
-            queue.pop();
+        queue_.clear();
+        Reach(from, 0, -1, -1);
+        queue_.push_back({0, from});
+        while (!queue_.empty()) {
+            std::pop_heap(queue_.begin(), queue_.end(), std::greater<>());
+            const auto [d, point] = queue_.back();
+            queue_.pop_back();
             if (d > distance_[static_cast<size_t>(point)])
                 continue;
             if (point == to) {
                 *length = d;
                 route->clear();
-                for (int p = to; p != from;) {
-                    const int s = via_[static_cast<size_t>(p)];
-                    route->push_back(s);
-                    const Section& section = sections_[static_cast<size_t>(s)];
-                    p = section.a == p ? section.b : section.a;
-                }
+                for (int p = to; p != from; p = viaPoint_[static_cast<size_t>(p)])
+                    route->push_back(viaSection_[static_cast<size_t>(p)]);
                 std::reverse(route->begin(), route->end());
                 return true;
             }
-            for (auto it = adjacency_.begin(point); it != adjacency_.end(point); ++it) {
-                const auto [neighbour, s] = *it;
-                if (s == skip || (allowed && !(*allowed)[static_cast<size_t>(s)]))
+            for (const Adjacency::Step* step = adjacency_.begin(point);
+                 step != adjacency_.end(point); ++step) {
+                if (step->section == skip ||
+                    (allowed && !(*allowed)[static_cast<size_t>(step->section)]))
                     continue;
-                const double next = d + sections_[static_cast<size_t>(s)].metric;
-                if (Reach(neighbour, next, s))
-                    queue.push({next, neighbour});
+                const double next = d + step->metric;
+                if (Reach(step->neighbour, next, step->section, point)) {
+                    queue_.push_back({next, step->neighbour});
+                    std::push_heap(queue_.begin(), queue_.end(), std::greater<>());
+                }
             }
         }
         return false;
     }
 
   private:
-    bool Reach(int point, double d, int via) {
+    bool Reach(int point, double d, int viaSection, int viaPoint) {
         const size_t p = static_cast<size_t>(point);
         if (seen_[p] == generation_ && distance_[p] <= d)
             return false;
         seen_[p] = generation_;
         distance_[p] = d;
-        via_[p] = via;
+        viaSection_[p] = viaSection;
+        viaPoint_[p] = viaPoint;
         return true;
     }
 
     const Adjacency& adjacency_;
-    const std::vector<Section>& sections_;
+    std::vector<std::pair<double, int>> queue_;  // a heap, kept for the next search
     std::vector<double> distance_;
-    std::vector<int> via_;
+    std::vector<int> viaSection_;
+    std::vector<int> viaPoint_;
     std::vector<quint32> seen_;
     quint32 generation_ = 0;
 };
@@ -182,7 +189,7 @@ class RouteFinder {
 // The sections whose removal splits their part (Tarjan's bridges, by an explicit stack: a chain
 // of a hundred thousand points must not run out of call stack).
 std::vector<char> Bridges(const Adjacency& adjacency, int points) {
-    std::vector<char> bridge(adjacency.entries.size() / 2, 0);
+    std::vector<char> bridge(adjacency.steps.size() / 2, 0);
     std::vector<int> order(static_cast<size_t>(points), -1), low(static_cast<size_t>(points), 0);
     struct Frame {
         int point;
@@ -200,7 +207,9 @@ std::vector<char> Bridges(const Adjacency& adjacency, int points) {
             Frame& f = stack.back();
             const size_t p = static_cast<size_t>(f.point);
             if (f.next < adjacency.first[p + 1]) {
-                const auto [neighbour, s] = adjacency.entries[static_cast<size_t>(f.next++)];
+                const Adjacency::Step& step = adjacency.steps[static_cast<size_t>(f.next++)];
+                const int neighbour = step.neighbour;
+                const int s = step.section;
                 if (s == f.viaSection)
                     continue;
                 const size_t n = static_cast<size_t>(neighbour);
@@ -560,17 +569,18 @@ NetworkGraph BuildNetworkGraph(const NetworkInput& input) {
     for (size_t i = 0; i < input.lines.size(); ++i) {
         const NetworkLine& line = input.lines[i];
         auto name = [&] {
+            // "路線 3（net.csv 4 行目）", or "路線 3 " without a source, before the sentence.
             return QStringLiteral("路線 %1").arg(i + 1) +
-                   (line.source.isEmpty() ? QString() : u'（' + line.source + u'）');
+                   (line.source.isEmpty() ? QStringLiteral(" ") : u'（' + line.source + u'）');
         };
         if (line.start.isEmpty() || line.end.isEmpty()) {
-            g.errors << name() + QStringLiteral(" の%1の点名がありません")
+            g.errors << name() + QStringLiteral("の%1の点名がありません")
                                      .arg(line.start.isEmpty() ? QStringLiteral("始点")
                                                                : QStringLiteral("終点"));
             continue;
         }
         if (line.start == line.end) {
-            g.errors << name() + QStringLiteral(" は始点と終点が同じ点「%1」です").arg(line.start);
+            g.errors << name() + QStringLiteral("は始点と終点が同じ点「%1」です").arg(line.start);
             continue;
         }
         if (line.excluded) {
@@ -579,23 +589,23 @@ NetworkGraph BuildNetworkGraph(const NetworkInput& input) {
             continue;
         }
         if (line.heightDifference.Overflowed()) {
-            g.errors << name() + QStringLiteral(" の高低差が数値ではありません");
+            g.errors << name() + QStringLiteral("の高低差が数値ではありません");
             continue;
         }
         if (byDistance && !line.lengthKm) {
             g.errors << name() + QStringLiteral(
-                                     " には距離がないため、距離による重みでは使えません"
+                                     "には距離がないため、距離による重みでは使えません"
                                      "（距離を与えるか、器械点数による重みにしてください）");
             continue;
         }
         if (byDistance && line.lengthKm->Sign() <= 0) {
-            g.errors << name() + QStringLiteral(" の距離は 0 より大きくしてください: %1 km")
+            g.errors << name() + QStringLiteral("の距離は 0 より大きくしてください: %1 km")
                                      .arg(line.lengthKm->ToText(0));
             continue;
         }
         if (!byDistance && (!line.setUps || *line.setUps <= 0)) {
             g.errors << name() + QStringLiteral(
-                                     " には器械点数がないため、器械点数による重みでは使えません");
+                                     "には器械点数がないため、器械点数による重みでは使えません");
             continue;
         }
         g.lineStart[i] = pointIndex(line.start);
@@ -614,15 +624,20 @@ NetworkGraph BuildNetworkGraph(const NetworkInput& input) {
         }
         fixedSeen.insert(name, int(f));
         const int point = pointOf.value(name, -1);
+        if (point < 0 && onExcludedLine.contains(name)) {
+            g.fixedOnExcludedLines << name;
+            continue;
+        }
         if (point < 0) {
-            g.errors << (onExcludedLine.contains(name)
-                             ? QStringLiteral("固定点「%1」には除外した路線のほか路線がありません")
-                             : QStringLiteral("固定点「%1」はどの路線にもありません"))
-                            .arg(name);
+            g.errors << QStringLiteral("固定点「%1」はどの路線にもありません").arg(name);
             continue;
         }
         g.fixedOf[static_cast<size_t>(point)] = static_cast<int>(f);
     }
+    if (g.fixedOf.end() ==
+            std::find_if(g.fixedOf.begin(), g.fixedOf.end(), [](int f) { return f >= 0; }) &&
+        g.errors.isEmpty())
+        g.errors << QStringLiteral("除外していない路線に固定点がありません");
     if (g.points.isEmpty() && g.errors.isEmpty())
         g.errors << QStringLiteral("使える路線がありません");
 
@@ -660,7 +675,7 @@ NetworkChecks CheckNetwork(const NetworkInput& input, const NetworkGraph& graph)
         return checks;
     const std::vector<Section> sections = SectionsOf(input, graph);
     const Adjacency adjacency(static_cast<int>(graph.points.size()), sections);
-    RouteFinder finder(adjacency, sections);
+    RouteFinder finder(adjacency);
     checks.returnRuns = ReturnRuns(input, graph, sections);
     checks.loops = Loops(input, graph, sections, adjacency, finder);
     checks.fixedRoutes = FixedRoutes(input, graph, sections, finder);

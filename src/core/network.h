@@ -84,6 +84,8 @@ struct NetworkGraph {
     std::vector<int> lineEnd;
     std::vector<int> component;       // by point: its connected part
     std::vector<bool> componentTied;  // by part: it holds a fixed point
+    // Fixed points that only excluded lines reach: no longer part of the network.
+    QStringList fixedOnExcludedLines;
 
     bool Ok() const { return errors.isEmpty(); }
     bool Used(int line) const { return lineStart[static_cast<size_t>(line)] >= 0; }
@@ -93,7 +95,8 @@ struct NetworkGraph {
 };
 
 // Refuses (errors) a line from a point to itself, a line without the figure its weight needs, a
-// network with no fixed point, a fixed point named twice and a fixed point no line reaches.
+// network with no fixed point, a fixed point named twice and a fixed point no line reaches (one
+// that only excluded lines reach is left out instead).
 NetworkGraph BuildNetworkGraph(const NetworkInput& input);
 
 // Two lines between the same two points. Run in opposite directions they are a forward and a

@@ -40,7 +40,9 @@ QString Numbers(const std::vector<int>& lines) {
 // failed reads as a contradiction; 15.49 does not).
 QString AllowanceShown(const Decimal& valueMm, double allowedMm, CheckVerdict verdict) {
     const Decimal magnitude = valueMm.Abs();
-    const int own = std::max(0, valueMm.Scale());
+    const QString shownValue = valueMm.ToText(0);
+    const qsizetype point = shownValue.indexOf(u'.');
+    const int own = point < 0 ? 0 : static_cast<int>(shownValue.size() - point - 1);
     QString text;
     for (int decimals = std::max(1, own); decimals <= 12; ++decimals) {
         text = Fixed(allowedMm, decimals);
@@ -188,7 +190,7 @@ void AppendReturnRuns(QString& out, const NetworkResult& r) {
 void AppendRoutes(QString& out, const std::vector<NetworkRoute>& routes, const QString& label) {
     TextTable table(
         {label, QStringLiteral("閉合差(mm)"), QStringLiteral("S(km)"), QStringLiteral("mm/√S"),
-         QStringLiteral("許容(mm)"), QStringLiteral("判定"), QStringLiteral("経路")},
+         QStringLiteral("許容(mm)"), QStringLiteral("判定"), QStringLiteral("点（路線）")},
         {true, true, true, true, true, false, false});
     for (size_t i = 0; i < routes.size(); ++i) {
         const NetworkRoute& route = routes[i];
@@ -395,6 +397,9 @@ QString NetworkReportText(const NetworkResult& r) {
         fixed << QStringLiteral("%1 = %2 m").arg(f.name, f.height.ToText());
     out += QStringLiteral("固定点: ") +
            (fixed.isEmpty() ? QStringLiteral("なし") : fixed.join(QStringLiteral(", "))) + u'\n';
+    if (!r.graph.fixedOnExcludedLines.isEmpty())
+        out += QStringLiteral("除外した路線にだけある固定点（使っていません）: ") +
+               r.graph.fixedOnExcludedLines.join(QStringLiteral(", ")) + u'\n';
     out += u'\n';
     AppendLines(out, r);
     out += u'\n';
