@@ -19,8 +19,8 @@
 #include <cstring>
 #include <vector>
 
-#include "formats/networkfile.h"
 #include "core/networkreport.h"
+#include "formats/networkfile.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 
 #include "app/commands.h"
 #include "app/output.h"
-#include "formats/export.h"
 #include "core/fieldbook.h"
+#include "core/networkreport.h"
+#include "formats/export.h"
 #include "formats/gsiimport.h"
 #include "formats/ldbfile.h"
 #include "formats/networkfile.h"
 #include "formats/networkworkbook.h"
-#include "core/networkreport.h"
 
 namespace kovanta {
 

@@ -10,8 +10,8 @@
 #include <QString>
 #include <vector>
 
-#include "formats/gsiimport.h"
 #include "core/network.h"
+#include "formats/gsiimport.h"
 
 namespace kovanta {
 

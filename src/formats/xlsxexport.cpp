@@ -240,8 +240,9 @@ ExportResult ExportXlsxSheets(const QString& path, const std::vector<XlsxSheet>&
             ExportRefusal refusal;
             refusal.reason = (sheets.size() == 1 ? QStringLiteral("野帳は %1 行あり、")
                                                  : QStringLiteral("シート「%3」は %1 行あり、")) +
-                             QStringLiteral("Excel のシートに入る %2 行を超えているため"
-                                            "書き出せません。");
+                             QStringLiteral(
+                                 "Excel のシートに入る %2 行を超えているため"
+                                 "書き出せません。");
             refusal.reason = refusal.reason.arg(rows).arg(kXlsxMaxRows);
             if (sheets.size() != 1)
                 refusal.reason = refusal.reason.arg(s.name);
@@ -282,8 +283,7 @@ ExportResult ExportXlsxSheets(const QString& path, const std::vector<XlsxSheet>&
     for (const XlsxSheet& s : sheets) {
         const QByteArray sheetName = s.name.toUtf8();
         names << sheetName;
-        lxw_worksheet* sheet =
-            Xlsx().workbook_add_worksheet(workbook.get(), sheetName.constData());
+        lxw_worksheet* sheet = Xlsx().workbook_add_worksheet(workbook.get(), sheetName.constData());
         if (!sheet)
             return ExportFailed(WriteStatus::WriteFailed, path, existed,
                                 QStringLiteral("シート名「%1」が使えません。").arg(s.name));

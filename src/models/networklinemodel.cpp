@@ -69,7 +69,8 @@ QString NetworkLineModel::LengthProblem(int row) const {
         return {};
     Decimal length;
     if (Decimal::Parse(e.lengthText, &length) != Decimal::ParseStatus::Ok)
-        return QStringLiteral("%1 の距離「%2」は数値ではありません").arg(Name(row, e), e.lengthText);
+        return QStringLiteral("%1 の距離「%2」は数値ではありません")
+            .arg(Name(row, e), e.lengthText);
     if (length.Sign() <= 0)
         return QStringLiteral("%1 の距離は 0 より大きくしてください: %2 km")
             .arg(Name(row, e), e.lengthText);
@@ -110,8 +111,6 @@ QVariant NetworkLineModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
         case Qt::EditRole:
             switch (index.column()) {
-                case NumberColumn:
-                    return row + 1;
                 case SourceColumn:
                     return l.source;
                 case RouteColumn:
@@ -151,8 +150,9 @@ QVariant NetworkLineModel::data(const QModelIndex& index, int role) const {
                 if (const QString bad = LengthProblem(row); !bad.isEmpty())
                     return bad;
                 if (e.lengthTyped)
-                    return QStringLiteral("この路線には距離の記録がありません。路線長 (km) を"
-                                          "入力してください");
+                    return QStringLiteral(
+                        "この路線には距離の記録がありません。路線長 (km) を"
+                        "入力してください");
             }
             if (index.column() == SourceColumn && !e.file.isEmpty())
                 return e.file;
@@ -165,11 +165,17 @@ QVariant NetworkLineModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant NetworkLineModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Vertical && section >= 0 && section < rowCount()) {
+        if (role == Qt::DisplayRole)
+            return section + 1;
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+    }
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
         section >= ColumnCount)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const char16_t* const titles[] = {u"路線",     u"出典",    u"始点 → 終点", u"高低差(m)",
-                                             u"距離(km)", u"器械点数", u"除外"};
+    static const char16_t* const titles[] = {u"出典",     u"始点 → 終点", u"高低差(m)",
+                                             u"距離(km)", u"器械点数",    u"除外"};
     return QString::fromUtf16(titles[section]);
 }
 
@@ -220,7 +226,7 @@ bool NetworkLineModel::removeRows(int row, int count, const QModelIndex& parent)
     endRemoveRows();
     // The lines after them are numbered anew.
     if (row < rowCount())
-        Q_EMIT dataChanged(index(row, NumberColumn), index(rowCount() - 1, ColumnCount - 1));
+        Q_EMIT headerDataChanged(Qt::Vertical, row, rowCount() - 1);
     Q_EMIT Edited();
     return true;
 }

@@ -30,8 +30,16 @@ struct NetworkLineEntry {
 class NetworkLineModel : public QAbstractTableModel {
     Q_OBJECT
   public:
-    enum Column { NumberColumn, SourceColumn, RouteColumn, DifferenceColumn, LengthColumn,
-                  SetUpsColumn, ExcludedColumn, ColumnCount };
+    // The lines are numbered in the vertical header (路線 1, 2, …): a number follows its row.
+    enum Column {
+        SourceColumn,
+        RouteColumn,
+        DifferenceColumn,
+        LengthColumn,
+        SetUpsColumn,
+        ExcludedColumn,
+        ColumnCount
+    };
 
     explicit NetworkLineModel(QObject* parent = nullptr);
 

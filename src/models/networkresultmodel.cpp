@@ -112,8 +112,7 @@ QVariant NetworkResultModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QVariant NetworkResultModel::headerData(int section, Qt::Orientation orientation,
-                                        int role) const {
+QVariant NetworkResultModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
         section >= columnCount())
         return QAbstractTableModel::headerData(section, orientation, role);

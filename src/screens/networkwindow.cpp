@@ -127,7 +127,7 @@ class CellDelegate : public QStyledItemDelegate {
 // A table whose columns are as wide as the widest of their title and a sample of what they
 // hold, fixed, so that figures coming and going never move them; the last one takes the rest.
 QTableView* MakeTable(const char* name, QAbstractItemModel* model, const QStringList& samples,
-                  QWidget* parent) {
+                      QWidget* parent) {
     auto* view = new QTableView(parent);
     view->setObjectName(QString::fromLatin1(name));
     view->setModel(model);
@@ -148,9 +148,9 @@ QTableView* MakeTable(const char* name, QAbstractItemModel* model, const QString
     int total = 0;
     for (int c = 0; c < model->columnCount(); ++c) {
         const QString title = model->headerData(c, Qt::Horizontal).toString();
-        const int width = std::max(body.horizontalAdvance(samples.value(c)),
-                                   titles.horizontalAdvance(title)) +
-                          18;
+        const int width =
+            std::max(body.horizontalAdvance(samples.value(c)), titles.horizontalAdvance(title)) +
+            18;
         header->resizeSection(c, width);
         total += width;
     }
@@ -277,10 +277,16 @@ NetworkWindow::NetworkWindow(Program& program, QWidget* parent)
     auto* linesBox = new QGroupBox(QStringLiteral("路線"), this);
     auto* linesLayout = new QVBoxLayout(linesBox);
     lineTable_ = MakeTable("lineTable", lines_,
-                       {QStringLiteral("9999"), QStringLiteral("day-12-lines.gsi 路線 99"),
-                        QStringLiteral("BM-1234 → BM-1235"), QStringLiteral("-123.45678"),
-                        QStringLiteral("123.456"), QStringLiteral("9999"), QStringLiteral("□")},
-                       linesBox);
+                           {QStringLiteral("day-12-lines.gsi 路線 99"),
+                            QStringLiteral("BM-1234 → BM-1235"), QStringLiteral("-123.45678"),
+                            QStringLiteral("123.456"), QStringLiteral("9999"), QStringLiteral("□")},
+                           linesBox);
+    // The lines' numbers, which the report and the residuals name them by.
+    lineTable_->verticalHeader()->show();
+    lineTable_->verticalHeader()->setMinimumWidth(
+        lineTable_->fontMetrics().horizontalAdvance(QStringLiteral("9999")) + 12);
+    lineTable_->setMinimumWidth(lineTable_->minimumWidth() +
+                                lineTable_->verticalHeader()->minimumWidth());
     lineTable_->setItemDelegate(new CellDelegate({NetworkLineModel::LengthColumn}, lineTable_));
     lineTable_->setEditTriggers(QAbstractItemView::DoubleClicked |
                                 QAbstractItemView::EditKeyPressed |
@@ -288,8 +294,7 @@ NetworkWindow::NetworkWindow(Program& program, QWidget* parent)
     linesLayout->addWidget(lineTable_);
     auto* lineButtons = new QHBoxLayout;
     QPushButton* addLines = Button("addLinesButton", QStringLiteral("路線を追加…"), linesBox);
-    QPushButton* removeLines =
-        Button("removeLinesButton", QStringLiteral("路線を削除"), linesBox);
+    QPushButton* removeLines = Button("removeLinesButton", QStringLiteral("路線を削除"), linesBox);
     lineButtons->addWidget(addLines);
     lineButtons->addWidget(removeLines);
     lineButtons->addStretch();
@@ -306,9 +311,9 @@ NetworkWindow::NetworkWindow(Program& program, QWidget* parent)
     points_ = new NetworkPointModel(this);
     auto* pointsBox = new QGroupBox(QStringLiteral("固定点（既知点）"), this);
     auto* pointsLayout = new QVBoxLayout(pointsBox);
-    pointTable_ = MakeTable("pointTable", points_,
-                        {QStringLiteral("BM-1234-5678"), QStringLiteral("-1234.56789")},
-                        pointsBox);
+    pointTable_ =
+        MakeTable("pointTable", points_,
+                  {QStringLiteral("BM-1234-5678"), QStringLiteral("-1234.56789")}, pointsBox);
     pointTable_->setItemDelegate(new CellDelegate({NetworkPointModel::HeightColumn}, pointTable_));
     pointTable_->setEditTriggers(QAbstractItemView::DoubleClicked |
                                  QAbstractItemView::EditKeyPressed |
@@ -377,8 +382,7 @@ NetworkWindow::NetworkWindow(Program& program, QWidget* parent)
          QStringLiteral("-999.99"), QStringLiteral("過大誤差の疑い"), QStringLiteral("999.99")},
         {QStringLiteral("9999"), QStringLiteral("9999"), QStringLiteral("BM-1234-5"),
          QStringLiteral("BM-1234-5"), QStringLiteral("往復"), QStringLiteral("-9999.9"),
-         QStringLiteral("123.456"), QStringLiteral("999.99"),
-         QStringLiteral("判定できません")},
+         QStringLiteral("123.456"), QStringLiteral("999.99"), QStringLiteral("判定できません")},
         {QStringLiteral("既知点間 99"), QStringLiteral("-9999.9"), QStringLiteral("123.456"),
          QStringLiteral("-999.99"), QStringLiteral("999.99"), QStringLiteral("判定できません"),
          QStringLiteral("9999, 9999, 9999"), QStringLiteral("BM-1 → BM-2 → BM-3 → BM-1")},
@@ -476,8 +480,8 @@ void NetworkWindow::AddBook(const FieldBook& book) {
     books_ << QPointer<const FieldBook>(&book);
     for (auto signal : {&FieldBook::RowsAppended, &FieldBook::CellsChanged})
         connect(&book, signal, booksSoon_, qOverload<>(&QTimer::start));
-    for (auto signal : {&FieldBook::LastRowRemoved, &FieldBook::RowInserted,
-                        &FieldBook::RowRemoved})
+    for (auto signal :
+         {&FieldBook::LastRowRemoved, &FieldBook::RowInserted, &FieldBook::RowRemoved})
         connect(&book, signal, booksSoon_, qOverload<>(&QTimer::start));
     connect(&book, &FieldBook::Reset, booksSoon_, qOverload<>(&QTimer::start));
     RenewBooks();
@@ -618,23 +622,27 @@ void NetworkWindow::Finished() {
         Show(computed, generation);
 }
 
-bool NetworkWindow::Current() {
+void NetworkWindow::Settle() {
     if (booksSoon_->isActive())
         RenewBooks();
     if (recomputeSoon_->isActive())
         RequestRecompute();
-    if (shown_ != requested_) {
-        // What the worker is still working out, at once: the printout and the workbook are of
-        // what the window shows when the button is pressed.
-        NetworkInput input;
-        Input(&input);
-        const quint64 generation = requested_;
-        const std::shared_ptr<Computed> computed = program_.RunLongWork(
-            this, QStringLiteral("計算しています…"),
-            [&input](const WorkProgress&) { return Compute(input); });
-        Show(computed, generation);
-    }
-    if (!computed_) {
+    if (shown_ == requested_)
+        return;
+    // What the worker is still working out, at once: the printout and the workbook are of what
+    // the window shows when the button is pressed.
+    NetworkInput input;
+    Input(&input);
+    const quint64 generation = requested_;
+    const std::shared_ptr<Computed> computed =
+        program_.RunLongWork(this, QStringLiteral("計算しています…"),
+                             [&input](const WorkProgress&) { return Compute(input); });
+    Show(computed, generation);
+}
+
+bool NetworkWindow::Current() {
+    Settle();
+    if (!computed_ || !computed_->result.Ok()) {
         program_.MsgBox(QStringLiteral("この網は平均計算できません。\n") + problems_.join(u'\n'),
                         this);
         return false;
@@ -705,16 +713,16 @@ void NetworkWindow::ShowSummary() {
     if (a.chiSquareVerdict != CheckVerdict::NothingToCheck) {
         chiSquare_->setText(
             QStringLiteral("χ² 検定（危険率 5 %）: [pvv]/σ² = %1 %2 χ²(%3; 0.95) = %4: %5")
-                .arg(Figure(a.chiSquare, 3),
-                     a.chiSquareVerdict == CheckVerdict::Holds ? QStringLiteral("≦")
-                                                               : QStringLiteral(">"))
+                .arg(Figure(a.chiSquare, 3), a.chiSquareVerdict == CheckVerdict::Holds
+                                                 ? QStringLiteral("≦")
+                                                 : QStringLiteral(">"))
                 .arg(a.degreesOfFreedom)
                 .arg(Figure(a.chiSquareLimit, 3), VerdictWord(a.chiSquareVerdict)));
         if (a.chiSquareVerdict == CheckVerdict::Fails)
             Colour(chiSquare_, kBadColour);
     } else if (!a.aprioriSigmaMm) {
-        chiSquare_->setText(QStringLiteral(
-            "器械点数による重みでは、χ² 検定と残差の検定 (w) はしません"));
+        chiSquare_->setText(
+            QStringLiteral("器械点数による重みでは、χ² 検定と残差の検定 (w) はしません"));
     }
     // The report's last line says whether every check holds, and which do not.
     QString last = computed_->report.trimmed().section(u'\n', -1);
@@ -734,8 +742,9 @@ void NetworkWindow::ShowSummary() {
 }
 
 void NetworkWindow::CopyReport() {
-    if (Current())
-        QGuiApplication::clipboard()->setText(ReportText());
+    // What the window says, whatever it is: the report, or why there is none.
+    Settle();
+    QGuiApplication::clipboard()->setText(computed_ ? ReportText() : problems_.join(u'\n'));
 }
 
 void NetworkWindow::PrintReport() {
@@ -794,8 +803,9 @@ void PlaceNetworkWindow(QWidget& window) {
     const QSize least = window.minimumSizeHint().expandedTo(window.minimumSize());
     const QSize room = desktop.size().shrunkBy(frame);
     const QSize size = window.size().boundedTo(room).expandedTo(least);
-    window.setGeometry(desktop.left() + frame.left() + std::max(0, (room.width() - size.width()) / 2),
-                       desktop.top() + frame.top(), size.width(), size.height());
+    window.setGeometry(
+        desktop.left() + frame.left() + std::max(0, (room.width() - size.width()) / 2),
+        desktop.top() + frame.top(), size.width(), size.height());
 }
 
 }  // namespace kovanta

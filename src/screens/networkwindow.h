@@ -58,7 +58,9 @@ class NetworkWindow : public QWidget {
     NetworkLineModel& Lines() { return *lines_; }
     NetworkPointModel& Points() { return *points_; }
 
-    // The result shown; null while what was set cannot be worked out (Problems() say why).
+    // The result shown: the checks and the adjustment, or why the network could not be
+    // adjusted (its Errors()); null while what was set cannot even be given to them (a line
+    // that is not there, a length or a height typed that is no number: Problems() say why).
     const NetworkResult* Result() const;
     QStringList Problems() const { return problems_; }
     // A change is still to be worked out, or being worked out.
@@ -90,8 +92,9 @@ class NetworkWindow : public QWidget {
     void ShowSummary();
     // What was set, as the network takes it; the reasons when it cannot.
     QStringList Input(NetworkInput* input) const;
-    // Makes sure the result shown is the newest, working it out at once if need be; false when
-    // there is none to print or write (the user is told why).
+    // Makes sure the result shown is of the newest change, working it out at once if need be.
+    void Settle();
+    // The same; false when there is no adjustment to print or write (the user is told why).
     bool Current();
     void RenewBooks();
     void RemoveSelectedLines();

@@ -98,8 +98,7 @@ bool QtDialogs::SetUpPrinter(QWidget* parent, QPrinter& printer) {
 }
 
 std::optional<int> QtDialogs::ChooseItem(QWidget* parent, const QString& text,
-                                         const QStringList& items,
-                                         const QString& wholeListButton) {
+                                         const QStringList& items, const QString& wholeListButton) {
     if (!wholeListButton.isEmpty()) {
         // QInputDialog has no room for a third button: the same list in a dialog of its own.
         QDialog dialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

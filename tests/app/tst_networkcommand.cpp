@@ -8,7 +8,7 @@
 
 #include "childprocess.h"
 #include "core/fieldbook.h"
-#include "core/ldbfile.h"
+#include "formats/ldbfile.h"
 
 using namespace kovanta;
 using namespace Qt::StringLiterals;

@@ -83,18 +83,15 @@ void TestNetworkLineModel::typedLength() {
     QCOMPARE(lines[0].lengthKm ? lines[0].lengthKm->ToText(0) : QString(), length);
     if (problem.isEmpty()) {
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
-        QVERIFY(!Cell(model, 0, NetworkLineModel::LengthColumn)
-                     .data(Qt::ForegroundRole)
-                     .isValid());
+        QVERIFY(!Cell(model, 0, NetworkLineModel::LengthColumn).data(Qt::ForegroundRole).isValid());
     } else {
         QCOMPARE(problems.size(), 1);
         QVERIFY2(problems[0].startsWith(u"路線 1（src A>B）"_s), qPrintable(problems[0]));
         QVERIFY2(problems[0].contains(problem), qPrintable(problems[0]));
         // The cell says so in red, with the reason on its tip.
-        QCOMPARE(Cell(model, 0, NetworkLineModel::LengthColumn)
-                     .data(Qt::ForegroundRole)
-                     .value<QColor>(),
-                 QColor(0xC0, 0, 0));
+        QCOMPARE(
+            Cell(model, 0, NetworkLineModel::LengthColumn).data(Qt::ForegroundRole).value<QColor>(),
+            QColor(0xC0, 0, 0));
         QCOMPARE(Cell(model, 0, NetworkLineModel::LengthColumn).data(Qt::ToolTipRole).toString(),
                  problems[0]);
     }
@@ -112,7 +109,7 @@ void TestNetworkLineModel::onlyALengthTheSourceLacksIsTyped() {
     QCOMPARE(length(0).data().toString(), u"0.8"_s);
     QCOMPARE(Cell(model, 1, NetworkLineModel::RouteColumn).data().toString(), u"B → C"_s);
     QCOMPARE(Cell(model, 1, NetworkLineModel::DifferenceColumn).data().toString(), u"-0.500"_s);
-    QCOMPARE(Cell(model, 1, NetworkLineModel::NumberColumn).data().toInt(), 2);
+    QCOMPARE(model.headerData(1, Qt::Vertical, Qt::DisplayRole).toInt(), 2);
     // Nothing else is typed.
     for (int column = 0; column < NetworkLineModel::ColumnCount; ++column)
         if (column != NetworkLineModel::LengthColumn)
@@ -188,10 +185,12 @@ void TestNetworkLineModel::removedLinesAreNumberedAnew() {
                   Entry(u"B>C"_s, u"1.000"_s, u"1"_s, false),
                   Entry(u"C>A"_s, u"-2.000"_s, u"1"_s, false)});
     QSignalSpy edited(&model, &NetworkLineModel::Edited);
+    QSignalSpy numbers(&model, &QAbstractItemModel::headerDataChanged);
     QVERIFY(model.removeRows(0, 2));
     QCOMPARE(edited.size(), 1);
     QCOMPARE(model.rowCount(), 1);
-    QCOMPARE(Cell(model, 0, NetworkLineModel::NumberColumn).data().toInt(), 1);
+    QCOMPARE(model.headerData(0, Qt::Vertical, Qt::DisplayRole).toInt(), 1);
+    QCOMPARE(numbers.size(), 1);
     QCOMPARE(Cell(model, 0, NetworkLineModel::RouteColumn).data().toString(), u"C → A"_s);
     QVERIFY(!model.removeRows(1, 1));
 }
@@ -199,17 +198,16 @@ void TestNetworkLineModel::removedLinesAreNumberedAnew() {
 void TestNetworkLineModel::suspectsAreMarked() {
     NetworkLineModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    model.Append({Entry(u"A>B"_s, u"1.000"_s, u"1"_s, false),
-                  Entry(u"B>C"_s, u"1.000"_s, u"1"_s, false)});
+    model.Append(
+        {Entry(u"A>B"_s, u"1.000"_s, u"1"_s, false), Entry(u"B>C"_s, u"1.000"_s, u"1"_s, false)});
     QSignalSpy edited(&model, &NetworkLineModel::Edited);
     model.SetMarked({1});
     // Marking shows a result: it is no change to what the network is made of.
     QCOMPARE(edited.size(), 0);
     QVERIFY(!Cell(model, 0, NetworkLineModel::SourceColumn).data(Qt::ForegroundRole).isValid());
-    QCOMPARE(Cell(model, 1, NetworkLineModel::SourceColumn)
-                 .data(Qt::ForegroundRole)
-                 .value<QColor>(),
-             QColor(0xC0, 0, 0));
+    QCOMPARE(
+        Cell(model, 1, NetworkLineModel::SourceColumn).data(Qt::ForegroundRole).value<QColor>(),
+        QColor(0xC0, 0, 0));
     model.SetMarked({});
     QVERIFY(!Cell(model, 1, NetworkLineModel::SourceColumn).data(Qt::ForegroundRole).isValid());
 }

@@ -92,8 +92,7 @@ void TestNetworkResultModel::eachTableIsTheReports() {
     QCOMPARE(model.rowCount(), int(cells.Rows() - 1));
     QVERIFY(model.rowCount() > 0);
     for (int c = 0; c < model.columnCount(); ++c)
-        QCOMPARE(model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(),
-                 cells.Text(0, c));
+        QCOMPARE(model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), cells.Text(0, c));
     for (int row = 0; row < model.rowCount(); ++row)
         for (int c = 0; c < model.columnCount(); ++c)
             QCOMPARE(model.index(row, c).data().toString(), cells.Text(row + 1, c));

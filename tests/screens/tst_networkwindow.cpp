@@ -127,8 +127,8 @@ QString Heights(QWidget* window) {
 }
 
 // Edits a cell as a user does: a double click opens its box, the text is typed over, Return
-// keeps it. Returns the box that was typed into.
-QPointer<QLineEdit> EditCell(QTableView* view, int row, int column, const QString& text) {
+// keeps it. Whether the box took the input method; nothing when no box opened.
+std::optional<bool> EditCell(QTableView* view, int row, int column, const QString& text) {
     const QModelIndex index = view->model()->index(row, column);
     view->scrollTo(index);
     const QPoint at = view->visualRect(index).center();
@@ -139,10 +139,13 @@ QPointer<QLineEdit> EditCell(QTableView* view, int row, int column, const QStrin
         if (edit->isVisible())
             box = edit;
     if (!box)
-        return box;
+        return std::nullopt;
+    const bool inputMethod = box->inputMethodQuery(Qt::ImEnabled).toBool();
     Retype(box, text);
     QTest::keyClick(box, Qt::Key_Return);
-    return box;
+    // The view takes what was typed and closes the box once back in the event loop.
+    for (int i = 0; i < 100 && box && box->isVisible(); ++i) QTest::qWait(10);
+    return inputMethod;
 }
 
 // Ticks or clears 除外 of a line from the keyboard.
@@ -220,9 +223,11 @@ QString CutColumns(QTableView* view) {
     for (int c = 0; c < header->count(); ++c) {
         total += header->sectionSize(c);
         const bool last = c + 1 == header->count();
-        if (!last && header->sectionSize(c) < view->sizeHintForColumn(c))
-            cut << u"%1 %2 < %3"_s.arg(c).arg(header->sectionSize(c)).arg(
-                       view->sizeHintForColumn(c));
+        if (!last &&
+            header->sectionSize(c) < static_cast<QAbstractItemView*>(view)->sizeHintForColumn(c))
+            cut << u"%1 %2 < %3"_s.arg(c)
+                       .arg(header->sectionSize(c))
+                       .arg(static_cast<QAbstractItemView*>(view)->sizeHintForColumn(c));
     }
     if (total > view->viewport()->width())
         cut << u"all %1 > %2"_s.arg(total).arg(view->viewport()->width());
@@ -262,13 +267,14 @@ void TestNetworkWindow::fromTheGsiLineList() {
 
     const QAbstractItemModel* lines = View(window, "lineTable")->model();
     QCOMPARE(lines->rowCount(), 2);
-    QCOMPARE(RowOf(lines, 0).mid(0, 6), (QStringList{u"1"_s, u"two-lines.gsi 路線 1"_s,
-                                                    u"A → B"_s, u"1.000"_s, QString(), u"1"_s}));
-    QCOMPARE(RowOf(lines, 1).mid(0, 6), (QStringList{u"2"_s, u"two-lines.gsi 路線 2"_s,
-                                                    u"B → A"_s, u"-1.001"_s, QString(), u"1"_s}));
+    QCOMPARE(RowOf(lines, 0).mid(0, 5),
+             (QStringList{u"two-lines.gsi 路線 1"_s, u"A → B"_s, u"1.000"_s, QString(), u"1"_s}));
+    QCOMPARE(RowOf(lines, 1).mid(0, 5),
+             (QStringList{u"two-lines.gsi 路線 2"_s, u"B → A"_s, u"-1.001"_s, QString(), u"1"_s}));
+    QCOMPARE(lines->headerData(1, Qt::Vertical).toInt(), 2);
     // Lines recorded without distances are weighted by their set-ups to begin with.
     QVERIFY(window->findChild<QRadioButton*>(u"weightBySetUps"_s)->isChecked());
-    QVERIFY(!window->Result());
+    QVERIFY(window->Result() && !window->Result()->Ok());
     QVERIFY2(Label(window, "problems").contains(u"固定点（標高を与える既知点）がありません"_s),
              qPrintable(Label(window, "problems")));
 
@@ -282,6 +288,7 @@ void TestNetworkWindow::fromTheGsiLineList() {
     QVERIFY(nameBox);
     Type(nameBox, u"A"_s);
     QTest::keyClick(nameBox, Qt::Key_Tab);
+    QTRY_VERIFY(!nameBox->isVisible());
     QLineEdit* heightBox = nullptr;
     for (QLineEdit* edit : points->viewport()->findChildren<QLineEdit*>())
         if (edit->isVisible() && edit != nameBox)
@@ -291,8 +298,10 @@ void TestNetworkWindow::fromTheGsiLineList() {
     QVERIFY(!heightBox->inputMethodQuery(Qt::ImEnabled).toBool());
     Type(heightBox, u"20"_s);
     QTest::keyClick(heightBox, Qt::Key_Return);
+    QTRY_VERIFY(!heightBox->isVisible());
     QVERIFY(Settled(window));
-    QVERIFY2(window->Result() && window->Result()->Ok(), qPrintable(window->Problems().join(u'\n')));
+    QVERIFY2(window->Result() && window->Result()->Ok(),
+             qPrintable(window->Problems().join(u'\n')));
     // One set-up each way: B is the mean of +1.000 and +1.001 over A.
     QCOMPARE(Heights(window), u"A=20.0000;B=21.0005"_s);
     QCOMPARE(Label(window, "counts"), u"路線 2、未知点 1、自由度 1"_s);
@@ -354,10 +363,9 @@ void TestNetworkWindow::f6FromAFieldBook() {
     // The book is the first line, its benchmark the fixed point; with no length the line is
     // weighted by its set-ups and there is nothing to spare.
     QTableView* lineTable = View(window, "lineTable");
-    QCOMPARE(RowOf(lineTable->model(), 0).mid(0, 6),
-             (QStringList{u"1"_s, source, u"BM1 → BM2"_s, u"-0.450"_s, QString(), u"2"_s}));
-    QCOMPARE(RowOf(View(window, "pointTable")->model(), 0),
-             (QStringList{u"BM1"_s, u"100.000"_s}));
+    QCOMPARE(RowOf(lineTable->model(), 0).mid(0, 5),
+             (QStringList{source, u"BM1 → BM2"_s, u"-0.450"_s, QString(), u"2"_s}));
+    QCOMPARE(RowOf(View(window, "pointTable")->model(), 0), (QStringList{u"BM1"_s, u"100.000"_s}));
     QCOMPARE(Heights(window), u"BM1=100.0000;BM2=99.5500"_s);
     QCOMPARE(Label(window, "sigma0"), u"自由度がないため σ₀ は求められません"_s);
 
@@ -367,12 +375,13 @@ void TestNetworkWindow::f6FromAFieldBook() {
     Click(window, "addLinesButton");
     QVERIFY(s.dialogs.requests.last().filter.contains(u"*.gsi *.GSI *.ldb *.csv"_s));
     QCOMPARE(lineTable->model()->rowCount(), 2);
-    QPointer<QLineEdit> box = EditCell(lineTable, 0, NetworkLineModel::LengthColumn, u"1.2"_s);
-    QVERIFY(box);
-    QVERIFY(!box || !box->inputMethodQuery(Qt::ImEnabled).toBool());
+    // A length is typed with the input method off.
+    QCOMPARE(EditCell(lineTable, 0, NetworkLineModel::LengthColumn, u"1.2"_s),
+             std::optional<bool>(false));
     QTest::mouseClick(window->findChild<QRadioButton*>(u"weightByDistance"_s), Qt::LeftButton);
     QVERIFY(Settled(window));
-    QVERIFY2(window->Result() && window->Result()->Ok(), qPrintable(window->Problems().join(u'\n')));
+    QVERIFY2(window->Result() && window->Result()->Ok(),
+             qPrintable(window->Problems().join(u'\n')));
     // The weighted mean of −0.450 (1.2 km) and −0.452 (1.3 km) by 1/S: −0.722692 / 1.602564 =
     // −0.450960; the runs differ by 2 mm against 3級's 10 √1.25 = 11.2 mm.
     QCOMPARE(Heights(window), u"BM1=100.0000;BM2=99.5490"_s);
@@ -384,7 +393,7 @@ void TestNetworkWindow::f6FromAFieldBook() {
         AppendRow(s.program, u"BM3|||0.300|100.050"_s);
         Flush();
         QVERIFY(Settled(window));
-        QCOMPARE(RowOf(lineTable->model(), 0).mid(2, 3),
+        QCOMPARE(RowOf(lineTable->model(), 0).mid(1, 3),
                  (QStringList{u"BM1 → BM3"_s, u"0.050"_s, u"1.2"_s}));
         QCOMPARE(Heights(window), u"BM1=100.0000;BM3=100.0500;BM2=99.5480"_s);
     }
@@ -402,7 +411,8 @@ void TestNetworkWindow::blunderIsMarkedAndExcludingItRecomputes() {
     QVERIFY(window->AddFile(WriteFile(dir, u"net.csv"_s, kBlundered)));
     window->AddFixedPoint(u"A"_s, u"10.000"_s);
     QVERIFY(Settled(window));
-    QVERIFY2(window->Result() && window->Result()->Ok(), qPrintable(window->Problems().join(u'\n')));
+    QVERIFY2(window->Result() && window->Result()->Ok(),
+             qPrintable(window->Problems().join(u'\n')));
 
     const QAbstractItemModel* residuals = View(window, "residualTable")->model();
     QCOMPARE(residuals->rowCount(), 7);
@@ -414,9 +424,9 @@ void TestNetworkWindow::blunderIsMarkedAndExcludingItRecomputes() {
         QVERIFY(!residuals->index(row, 0).data(NetworkResultModel::FailedRole).toBool());
     // The line is red among the lines too, where it is excluded, and the verdict says why.
     QTableView* lineTable = View(window, "lineTable");
-    QCOMPARE(lineTable->model()->index(5, 1).data(Qt::ForegroundRole).value<QColor>(),
+    QCOMPARE(lineTable->model()->index(5, 0).data(Qt::ForegroundRole).value<QColor>(),
              QColor(0xC0, 0, 0));
-    QVERIFY(!lineTable->model()->index(4, 1).data(Qt::ForegroundRole).isValid());
+    QVERIFY(!lineTable->model()->index(4, 0).data(Qt::ForegroundRole).isValid());
     QVERIFY2(Label(window, "verdict").contains(u"過大誤差の疑い 1 路線"_s),
              qPrintable(Label(window, "verdict")));
     auto* tabs = window->findChild<QTabWidget*>(u"resultTabs"_s);
@@ -425,7 +435,8 @@ void TestNetworkWindow::blunderIsMarkedAndExcludingItRecomputes() {
 
     ToggleExcluded(lineTable, 5);
     QVERIFY(Settled(window));
-    QCOMPARE(lineTable->model()->index(5, NetworkLineModel::ExcludedColumn)
+    QCOMPARE(lineTable->model()
+                 ->index(5, NetworkLineModel::ExcludedColumn)
                  .data(Qt::CheckStateRole)
                  .value<Qt::CheckState>(),
              Qt::Checked);
@@ -433,7 +444,7 @@ void TestNetworkWindow::blunderIsMarkedAndExcludingItRecomputes() {
     QCOMPARE(residuals->rowCount(), 6);
     for (int row = 0; row < residuals->rowCount(); ++row)
         QVERIFY(!residuals->index(row, 0).data(NetworkResultModel::FailedRole).toBool());
-    QVERIFY(!lineTable->model()->index(5, 1).data(Qt::ForegroundRole).isValid());
+    QVERIFY(!lineTable->model()->index(5, 0).data(Qt::ForegroundRole).isValid());
     QVERIFY2(Label(window, "verdict").contains(u"すべての点検に合格しました"_s),
              qPrintable(Label(window, "verdict")));
     QCOMPARE(tabs->tabBar()->tabTextColor(0), QColor());
@@ -456,16 +467,16 @@ void TestNetworkWindow::fixedHeightTypedMovesTheHeights() {
     QVERIFY(Settled(window));
     QCOMPARE(Heights(window), u"A=800.0000;B=825.2206;C=835.5354;D=809.5339;E=830.8460"_s);
     QCOMPARE(Label(window, "counts"), u"路線 8、未知点 4、自由度 4"_s);
-    QVERIFY2(Label(window, "sigma0").startsWith(u"σ₀ = 63.58 mm/√km（3級 許容 10 mm/√km）: 不合格"_s),
-             qPrintable(Label(window, "sigma0")));
+    QVERIFY2(
+        Label(window, "sigma0").startsWith(u"σ₀ = 63.58 mm/√km（3級 許容 10 mm/√km）: 不合格"_s),
+        qPrintable(Label(window, "sigma0")));
     const QAbstractItemModel* heights = View(window, "heightTable")->model();
     QStringList sigmas;
     for (int r = 1; r < heights->rowCount(); ++r) sigmas << heights->index(r, 2).data().toString();
 
     // A is a metre higher: so is every point, each as sure as before.
-    QPointer<QLineEdit> box = EditCell(View(window, "pointTable"), 0,
-                                       NetworkPointModel::HeightColumn, u"801.000"_s);
-    QVERIFY(box);
+    QCOMPARE(EditCell(View(window, "pointTable"), 0, NetworkPointModel::HeightColumn, u"801.000"_s),
+             std::optional<bool>(false));
     QVERIFY(Settled(window));
     QCOMPARE(Heights(window), u"A=801.0000;B=826.2206;C=836.5354;D=810.5339;E=831.8460"_s);
     QStringList after;
@@ -473,12 +484,13 @@ void TestNetworkWindow::fixedHeightTypedMovesTheHeights() {
     QCOMPARE(after, sigmas);
 
     // A height that is no number: the reason, and no result to mistake for the new one.
-    EditCell(View(window, "pointTable"), 0, NetworkPointModel::HeightColumn, u"801,5"_s);
+    QVERIFY(EditCell(View(window, "pointTable"), 0, NetworkPointModel::HeightColumn, u"801,5"_s));
     QVERIFY(Settled(window));
     QVERIFY(!window->Result());
     QCOMPARE(View(window, "heightTable")->model()->rowCount(), 0);
-    QVERIFY2(Label(window, "problems").contains(u"固定点「A」の標高「801,5」は数値ではありません"_s),
-             qPrintable(Label(window, "problems")));
+    QVERIFY2(
+        Label(window, "problems").contains(u"固定点「A」の標高「801,5」は数値ではありません"_s),
+        qPrintable(Label(window, "problems")));
     QCOMPARE(Label(window, "verdict"), u"平均計算できません"_s);
 }
 
@@ -588,13 +600,13 @@ void TestNetworkWindow::newestChangeTakesThePlaceOfAnOlder() {
     Session s;
     NetworkWindow* window = NewWindow(s);
     QVERIFY(window->AddFile(WriteFile(dir, u"grid.csv"_s, GridNetwork(71))));
-    for (const auto& [name, height] : {std::pair{u"P0"_s, u"100.000"_s},
-                                       std::pair{u"P70"_s, u"85.300"_s},
-                                       std::pair{u"P70000"_s, u"125.900"_s},
-                                       std::pair{u"P70070"_s, u"111.200"_s}})
+    for (const auto& [name, height] :
+         {std::pair{u"P0"_s, u"100.000"_s}, std::pair{u"P70"_s, u"85.300"_s},
+          std::pair{u"P70000"_s, u"125.900"_s}, std::pair{u"P70070"_s, u"111.200"_s}})
         window->AddFixedPoint(name, height);
     QVERIFY(Settled(window));
-    QVERIFY2(window->Result() && window->Result()->Ok(), qPrintable(window->Problems().join(u'\n')));
+    QVERIFY2(window->Result() && window->Result()->Ok(),
+             qPrintable(window->Problems().join(u'\n')));
 
     QSignalSpy shown(window, &NetworkWindow::ResultShown);
     NetworkPointModel& points = window->Points();
@@ -642,7 +654,8 @@ void TestNetworkWindow::fitsTheScreenAndKeepsStill() {
 
     // Longer figures, and then no result at all: nothing moves.
     const QStringList still = Geometries(window);
-    EditCell(View(window, "pointTable"), 0, NetworkPointModel::HeightColumn, u"3776.123"_s);
+    QVERIFY(
+        EditCell(View(window, "pointTable"), 0, NetworkPointModel::HeightColumn, u"3776.123"_s));
     QVERIFY(Settled(window));
     QVERIFY(Heights(window).contains(u"B=3801.3436"_s));
     QTest::qWait(0);
