@@ -1,6 +1,7 @@
 #include "models/networkresultmodel.h"
 
 #include <QColor>
+#include <algorithm>
 #include <climits>
 #include <numeric>
 
@@ -23,6 +24,22 @@ CellTable NetworkResultModel::TableOf(Table table, const NetworkResult& r) {
 }
 
 namespace {
+
+// The columns of names, kinds, lists and verdicts, by the table's own numbering: a point named
+// 1001 is a name all the same, on the left.
+std::vector<int> TextColumns(NetworkResultModel::Table table) {
+    switch (table) {
+        case NetworkResultModel::Table::ReturnRuns:
+            return {2, 3, 4, 8};
+        case NetworkResultModel::Table::Loops:
+            return {0, 1, 2, 7};
+        case NetworkResultModel::Table::Heights:
+            return {0};
+        case NetworkResultModel::Table::Residuals:
+            break;
+    }
+    return {1, 2, 7};
+}
 
 std::vector<char> FailedRows(NetworkResultModel::Table table, const NetworkResult& r) {
     std::vector<char> failed;
@@ -97,11 +114,10 @@ QVariant NetworkResultModel::data(const QModelIndex& index, int role) const {
         case Qt::ToolTipRole:
             return cells_.Text(row, column);
         case Qt::TextAlignmentRole: {
-            Decimal number;
-            return Decimal::ParseStored(cells_.Cell(row, column), &number) ==
-                           Decimal::ParseStatus::Ok
-                       ? int(Qt::AlignRight | Qt::AlignVCenter)
-                       : int(Qt::AlignLeft | Qt::AlignVCenter);
+            const std::vector<int> texts = TextColumns(table_);
+            return std::find(texts.begin(), texts.end(), column) != texts.end()
+                       ? int(Qt::AlignLeft | Qt::AlignVCenter)
+                       : int(Qt::AlignRight | Qt::AlignVCenter);
         }
         case Qt::ForegroundRole:
             return failed ? QVariant(QColor(0xC0, 0, 0)) : QVariant();

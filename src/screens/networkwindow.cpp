@@ -125,9 +125,10 @@ class CellDelegate : public QStyledItemDelegate {
 };
 
 // A table whose columns are as wide as the widest of their title and a sample of what they
-// hold, fixed, so that figures coming and going never move them; the last one takes the rest.
+// hold, fixed, so that figures coming and going never move them; the column stretched (the last
+// one unless given) takes the rest.
 QTableView* MakeTable(const char* name, QAbstractItemModel* model, const QStringList& samples,
-                      QWidget* parent) {
+                      QWidget* parent, int stretched = -1) {
     auto* view = new QTableView(parent);
     view->setObjectName(QString::fromLatin1(name));
     view->setModel(model);
@@ -141,7 +142,10 @@ QTableView* MakeTable(const char* name, QAbstractItemModel* model, const QString
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QHeaderView* header = view->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Fixed);
-    header->setStretchLastSection(true);
+    if (stretched < 0)
+        header->setStretchLastSection(true);
+    else
+        header->setSectionResizeMode(stretched, QHeaderView::Stretch);
     header->setHighlightSections(false);
     const QFontMetrics body(view->font());
     const QFontMetrics titles(header->font());
@@ -280,7 +284,7 @@ NetworkWindow::NetworkWindow(Program& program, QWidget* parent)
                            {QStringLiteral("day-12-lines.gsi 路線 99"),
                             QStringLiteral("BM-1234 → BM-1235"), QStringLiteral("-123.45678"),
                             QStringLiteral("123.456"), QStringLiteral("9999"), QStringLiteral("□")},
-                           linesBox);
+                           linesBox, NetworkLineModel::SourceColumn);
     // The lines' numbers, which the report and the residuals name them by.
     lineTable_->verticalHeader()->show();
     lineTable_->verticalHeader()->setMinimumWidth(

@@ -32,8 +32,16 @@ void Program::Start() {
 void Program::StartWithFile(const QString& path) {
     const QString full =
         path.isEmpty() ? path : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    if (!OpenJobFile(*this, full, nullptr))
+    if (!OpenJobFile(*this, full, nullptr)) {
         Show(ScreenId::Main);
+        // A network opened from the file stays in front of the main screen shown after it.
+        for (const auto& window : windows_) {
+            if (window) {
+                window->raise();
+                window->activateWindow();
+            }
+        }
+    }
 }
 
 // While a job runs, every other screen (the entry screens, the finish screen, the question) is

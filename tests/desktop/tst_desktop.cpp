@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -21,6 +22,7 @@
 #include "screens/benchmarkscreen.h"
 #include "screens/checkwindow.h"
 #include "screens/fieldbookscreen.h"
+#include "screens/networkwindow.h"
 #include "screens/profilewindow.h"
 #include "screens/program.h"
 #include "screens/stationscreen.h"
@@ -175,6 +177,7 @@ class TestDesktop : public QObject {
     void newestRowAboveTheEntryScreen();
     void entryScreenStaysInFront();
     void keysAndTipsFromTheEntryScreen();
+    void networkWindowWholeOnTheScreen();
 };
 
 void TestDesktop::init() {
@@ -305,6 +308,29 @@ void TestDesktop::keysAndTipsFromTheEntryScreen() {
     Run(u"xdotool"_s, {u"mousemove"_s, QString::number(over.x()), QString::number(over.y())});
     QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible() && QToolTip::text() == longName, 5000);
     QVERIFY(!book->isActiveWindow());
+}
+
+// F6 from the station screen opens the 水準網平均 window, the largest of the program's: with
+// its frame it lies whole on 1366 x 768, where the surveyor can reach every table and button.
+void TestDesktop::networkWindowWholeOnTheScreen() {
+    Session s;
+    Program& p = s.program;
+    StartBenchmark(p, u"BM1"_s);
+    RecordStations(p, 2);
+    Form* station = p.Loaded(ScreenId::Station);
+    QTRY_VERIFY_WITH_TIMEOUT(Framed(station), 15000);
+    station->activateWindow();
+    QTRY_VERIFY(station->isActiveWindow());
+    Run(u"xdotool"_s, {u"key"_s, u"F6"_s});
+    auto* book = p.Loaded<FieldBookScreen>();
+    QWidget* network = nullptr;
+    QTRY_VERIFY((network = book->findChild<NetworkWindow*>()) && network->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(Framed(network), 15000);
+    Shot(u"network"_s);
+    const QRect r = network->frameGeometry();
+    QVERIFY2(QRect(0, 0, 1366, 768).contains(r),
+             qPrintable(u"%1,%2 %3x%4"_s.arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
+    QVERIFY(network->findChild<QPushButton*>(u"closeButton"_s)->isVisible());
 }
 
 int main(int argc, char** argv) {

@@ -4,6 +4,7 @@
 #include <QAbstractItemModelTester>
 #include <QColor>
 #include <QTest>
+#include <tuple>
 
 #include "core/networkreport.h"
 #include "models/networkresultmodel.h"
@@ -69,6 +70,7 @@ class TestNetworkResultModel : public QObject {
     void eachTableIsTheReports();
     void suspectFirstAndRed();
     void failedChecksAreRed();
+    void namesThatAreNumbersStayNames();
     void noResultNoRows();
 };
 
@@ -153,6 +155,36 @@ void TestNetworkResultModel::failedChecksAreRed() {
     QCOMPARE(Row(runs, 0).mid(0, 6),
              (QStringList{u"1"_s, u"7"_s, u"A"_s, u"B"_s, u"往復"_s, u"-1"_s}));
     QVERIFY(!runs.index(0, 0).data(NetworkResultModel::FailedRole).toBool());
+}
+
+// Many benchmarks are named by numbers: they line up as names, the figures as figures.
+void TestNetworkResultModel::namesThatAreNumbersStayNames() {
+    NetworkInput input;
+    for (const auto& [start, end, dh] : {std::tuple{u"1001"_s, u"1002"_s, u"1.000"_s},
+                                         std::tuple{u"1002"_s, u"1001"_s, u"-1.002"_s}}) {
+        NetworkLine line;
+        line.start = start;
+        line.end = end;
+        line.heightDifference = D(dh);
+        line.lengthKm = D(u"1"_s);
+        input.lines.push_back(line);
+    }
+    input.fixedPoints.push_back({u"1001"_s, D(u"5.000"_s)});
+    input.levellingClass = LevellingClass::First;
+    const auto result = std::make_shared<const NetworkResult>(EvaluateNetwork(input));
+    const int left = int(Qt::AlignLeft | Qt::AlignVCenter);
+    const int right = int(Qt::AlignRight | Qt::AlignVCenter);
+    NetworkResultModel heights(Table::Heights);
+    heights.SetResult(result);
+    QCOMPARE(heights.index(1, 0).data().toString(), u"1002"_s);
+    QCOMPARE(heights.index(1, 0).data(Qt::TextAlignmentRole).toInt(), left);
+    QCOMPARE(heights.index(1, 1).data(Qt::TextAlignmentRole).toInt(), right);
+    NetworkResultModel residuals(Table::Residuals);
+    residuals.SetResult(result);
+    QCOMPARE(Row(residuals, 0).mid(0, 3), (QStringList{u"1"_s, u"1001"_s, u"1002"_s}));
+    QCOMPARE(residuals.index(0, 0).data(Qt::TextAlignmentRole).toInt(), right);
+    QCOMPARE(residuals.index(0, 1).data(Qt::TextAlignmentRole).toInt(), left);
+    QCOMPARE(residuals.index(0, 2).data(Qt::TextAlignmentRole).toInt(), left);
 }
 
 void TestNetworkResultModel::noResultNoRows() {
