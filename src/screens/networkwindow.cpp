@@ -462,17 +462,20 @@ QString NetworkWindow::ReportText() const {
 }
 
 void NetworkWindow::AddLines(std::vector<NetworkLineEntry> entries) {
-    // Weighting by distance needs every line's length: lines with none start out weighted by
-    // their set-ups, until the surveyor chooses.
-    if (!weightingChosen_) {
-        const bool allLengths =
-            std::all_of(entries.begin(), entries.end(),
-                        [](const NetworkLineEntry& e) { return e.line.lengthKm.has_value(); });
-        const bool before = lines_->rowCount() == 0 || byDistance_->isChecked();
-        const QSignalBlocker quiet(byDistance_);
-        (allLengths && before ? byDistance_ : bySetUps_)->setChecked(true);
-    }
     lines_->Append(std::move(entries));
+}
+
+void NetworkWindow::ChooseWeighting() {
+    if (weightingChosen_)
+        return;
+    // Weighting by distance needs every line's length: until the surveyor chooses, lines are
+    // weighted by distance when they all have one and by their set-ups otherwise.
+    const auto& entries = lines_->Entries();
+    const bool allLengths = std::all_of(
+        entries.begin(), entries.end(),
+        [](const NetworkLineEntry& e) { return e.line.excluded || e.line.lengthKm.has_value(); });
+    const QSignalBlocker quiet(byDistance_);
+    (allLengths ? byDistance_ : bySetUps_)->setChecked(true);
 }
 
 void NetworkWindow::AddBook(const FieldBook& book) {
@@ -481,7 +484,6 @@ void NetworkWindow::AddBook(const FieldBook& book) {
     entry.lengthTyped = true;
     entry.book = &book;
     AddLines({entry});
-    books_ << QPointer<const FieldBook>(&book);
     for (auto signal : {&FieldBook::RowsAppended, &FieldBook::CellsChanged})
         connect(&book, signal, booksSoon_, qOverload<>(&QTimer::start));
     for (auto signal :
@@ -590,6 +592,7 @@ QStringList NetworkWindow::Input(NetworkInput* input) const {
 
 void NetworkWindow::RequestRecompute() {
     recomputeSoon_->stop();
+    ChooseWeighting();
     ++requested_;
     NetworkInput input;
     const QStringList problems = Input(&input);

@@ -85,6 +85,7 @@ class NetworkWindow : public QWidget {
     static std::shared_ptr<Computed> Compute(const NetworkInput& input);
 
     void RequestRecompute();
+    void ChooseWeighting();
     void StartNext();
     void Finished();
     void Show(const std::shared_ptr<Computed>& computed, quint64 generation);
@@ -108,11 +109,10 @@ class NetworkWindow : public QWidget {
     Program& program_;
     NetworkLineModel* lines_;
     NetworkPointModel* points_;
-    QList<QPointer<const FieldBook>> books_;
     std::vector<NetworkResultModel*> results_;
     std::shared_ptr<Computed> computed_;
     QStringList problems_;
-    bool weightingChosen_ = false;
+    bool weightingChosen_ = false;  // by the surveyor; until then it follows the lengths
 
     quint64 requested_ = 0;  // the newest change
     quint64 shown_ = 0;      // the change whose result is on the screen

@@ -39,8 +39,8 @@ void TestNetworkWorkbook::reportWorkbook() {
                       "1002,1004,-15.54,17.6\n1004,1005,21.32,13.5\n1005,1003,4.82,9.9\n"
                       "1005,1001,-31.02,13.8\n1003,1004,-26.11,14.0\n"));
     const QString book = dir.filePath(u"網.xlsx"_s);
-    const ProcessRun run = RunKovanta(
-        {u"network"_s, net, u"--fix"_s, u"1001=800.000"_s, u"--class"_s, u"4"_s, u"--report"_s, book});
+    const ProcessRun run = RunKovanta({u"network"_s, net, u"--fix"_s, u"1001=800.000"_s,
+                                       u"--class"_s, u"4"_s, u"--report"_s, book});
     // σ₀ 63.58 mm/√km is beyond 4級's 20: a check fails, and the workbook is written all the same.
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.out.contains(u"825.2206"_s), qPrintable(run.out + run.err));

@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QHeaderView>
@@ -28,6 +29,7 @@
 #include <cmath>
 
 #include "core/networkreport.h"
+#include "formats/ldbfile.h"
 #include "jobsteps.h"
 #include "models/networklinemodel.h"
 #include "models/networkpointmodel.h"
@@ -242,6 +244,8 @@ class TestNetworkWindow : public QObject {
     void fromTheGsiLineList();
     void f6FromAFieldBook_data();
     void f6FromAFieldBook();
+    void linesFromFiles_data();
+    void linesFromFiles();
     void blunderIsMarkedAndExcludingItRecomputes();
     void fixedHeightTypedMovesTheHeights();
     void workbookReadsBack();
@@ -378,8 +382,9 @@ void TestNetworkWindow::f6FromAFieldBook() {
     // A length is typed with the input method off.
     QCOMPARE(EditCell(lineTable, 0, NetworkLineModel::LengthColumn, u"1.2"_s),
              std::optional<bool>(false));
-    QTest::mouseClick(window->findChild<QRadioButton*>(u"weightByDistance"_s), Qt::LeftButton);
+    // Every line has its length now: they are weighted by distance.
     QVERIFY(Settled(window));
+    QVERIFY(window->findChild<QRadioButton*>(u"weightByDistance"_s)->isChecked());
     QVERIFY2(window->Result() && window->Result()->Ok(),
              qPrintable(window->Problems().join(u'\n')));
     // The weighted mean of −0.450 (1.2 km) and −0.452 (1.3 km) by 1/S: −0.722692 / 1.602564 =
@@ -398,10 +403,92 @@ void TestNetworkWindow::f6FromAFieldBook() {
         QCOMPARE(Heights(window), u"BM1=100.0000;BM3=100.0500;BM2=99.5480"_s);
     }
 
+    // Weighting chosen by the surveyor stays: the network file's line has no set-ups.
+    QTest::mouseClick(window->findChild<QRadioButton*>(u"weightBySetUps"_s), Qt::LeftButton);
+    QVERIFY(Settled(window));
+    QVERIFY(window->findChild<QRadioButton*>(u"weightBySetUps"_s)->isChecked());
+    QVERIFY2(Label(window, "problems").contains(u"器械点数による重みでは使えません"_s),
+             qPrintable(Label(window, "problems")));
+
     // F6 again brings the same window back.
     Activate(screen);
     QTest::keyClick(screen, Qt::Key_F6);
     QCOMPARE(screen->findChildren<NetworkWindow*>().size(), 1);
+}
+
+void TestNetworkWindow::linesFromFiles_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");      // the file, unless it is a book or a fixture
+    QTest::addColumn<QStringList>("bookRows");  // saved as a level database file
+    QTest::addColumn<QStringList>("routes");    // the lines added
+    QTest::addColumn<bool>("lengthTyped");      // their S is typed in the table
+    QTest::addColumn<QString>("message");       // a part of what the user is told
+    QTest::newRow("network file") << u"net.csv"_s
+                                  << QByteArray("A,B,1.000,1.5,3\nB,C,0.500,0.5,1\n")
+                                  << QStringList() << QStringList{u"A → B"_s, u"B → C"_s} << false
+                                  << QString();
+    QTest::newRow("level database") << u"book.ldb"_s << QByteArray() << kBook
+                                    << QStringList{u"BM1 → BM2"_s} << true << QString();
+    QTest::newRow("GSI, every line") << u"two-lines.gsi"_s << QByteArray() << QStringList()
+                                     << QStringList{u"A → B"_s, u"B → A"_s} << true << QString();
+    QTest::newRow("book that fails its checks")
+        << u"wrong.ldb"_s << QByteArray()
+        << QStringList{u"A|1.500|11.500||10.000"_s, u"B|||2.000|9.600"_s} << QStringList() << false
+        << u"各行の検算に合わない行があります"_s;
+    QTest::newRow("a cell that is no number")
+        << u"bad.csv"_s << QByteArray("A,B,1.000,1\nB,C,1.0O0,1\n") << QStringList()
+        << QStringList() << false << u"2 行目"_s;
+    QTest::newRow("not a file of lines")
+        << u"notes.txt"_s << QByteArray("A,B\n") << QStringList() << QStringList() << false
+        << u"路線を読めるファイルではありません"_s;
+    QTest::newRow("missing") << u"none.csv"_s << QByteArray() << QStringList() << QStringList()
+                             << false << u"見つかりません"_s;
+}
+
+// 路線を追加… with each kind of file: what it adds, and what the user is told when it adds
+// nothing.
+void TestNetworkWindow::linesFromFiles() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, bookRows);
+    QFETCH(QStringList, routes);
+    QFETCH(bool, lengthTyped);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    if (!bookRows.isEmpty()) {
+        CellTable cells(kFieldBookColumns);
+        for (const QString& c : {u""_s, u"BS"_s, u"IH"_s, u"FS"_s, u"GH"_s}) cells.AppendCell(c);
+        for (const QString& row : bookRows)
+            for (const QString& cell : row.split(u'|')) cells.AppendCell(cell);
+        FieldBook book;
+        book.TakeRows(std::move(cells));
+        QVERIFY(SaveLevelDatabase(path, book).Ok());
+    } else if (name.endsWith(u".gsi"_s)) {
+        QVERIFY(QFile::copy(Fixture(name), path));
+    } else if (!bytes.isEmpty()) {
+        WriteFile(dir, name, bytes);
+    }
+    Session s;
+    NetworkWindow* window = NewWindow(s);
+    s.dialogs.AnswerFile(path);
+    Click(window, "addLinesButton");
+    QVERIFY(Settled(window));
+    const QAbstractItemModel* lines = View(window, "lineTable")->model();
+    QStringList added;
+    for (int r = 0; r < lines->rowCount(); ++r)
+        added << lines->index(r, NetworkLineModel::RouteColumn).data().toString();
+    QCOMPARE(added, routes);
+    for (int r = 0; r < lines->rowCount(); ++r) {
+        const QModelIndex length = lines->index(r, NetworkLineModel::LengthColumn);
+        QCOMPARE(bool(lines->flags(length) & Qt::ItemIsEditable), lengthTyped);
+    }
+    if (message.isEmpty()) {
+        QVERIFY2(s.dialogs.messages.isEmpty(), qPrintable(s.dialogs.messages.join(u'\n')));
+    } else {
+        QCOMPARE(s.dialogs.messages.size(), 1);
+        QVERIFY2(s.dialogs.messages[0].contains(message), qPrintable(s.dialogs.messages[0]));
+    }
 }
 
 void TestNetworkWindow::blunderIsMarkedAndExcludingItRecomputes() {
@@ -469,6 +556,14 @@ void TestNetworkWindow::fixedHeightTypedMovesTheHeights() {
     QCOMPARE(Label(window, "counts"), u"路線 8、未知点 4、自由度 4"_s);
     QVERIFY2(
         Label(window, "sigma0").startsWith(u"σ₀ = 63.58 mm/√km（3級 許容 10 mm/√km）: 不合格"_s),
+        qPrintable(Label(window, "sigma0")));
+    // Another class: judged by its limit at once.
+    auto* levellingClass = window->findChild<QComboBox*>(u"levellingClass"_s);
+    QTest::keyClick(levellingClass, Qt::Key_End);
+    QCOMPARE(levellingClass->currentText(), u"簡易"_s);
+    QVERIFY(Settled(window));
+    QVERIFY2(
+        Label(window, "sigma0").startsWith(u"σ₀ = 63.58 mm/√km（簡易 許容 40 mm/√km）: 不合格"_s),
         qPrintable(Label(window, "sigma0")));
     const QAbstractItemModel* heights = View(window, "heightTable")->model();
     QStringList sigmas;
