@@ -697,6 +697,17 @@ void NetworkWindow::ShowSummary() {
         Colour(verdict_, kBadColour);
         return;
     }
+    // Points no fixed point reaches are named where the reasons go: nothing else shows them.
+    if (!r->checks.unconnectedParts.empty()) {
+        QStringList parts;
+        for (const QStringList& part : r->checks.unconnectedParts)
+            parts << part.join(QStringLiteral(", "));
+        const QString text =
+            QStringLiteral("固定点につながっていない点（平均計算していません）: ") +
+            parts.join(QStringLiteral(" / "));
+        problemsLabel_->setText(text);
+        problemsLabel_->setToolTip(text);
+    }
     const NetworkAdjustment& a = r->adjustment;
     const QString unit = r->input.weighting == NetworkWeighting::SetUps
                              ? QStringLiteral("mm/√器械点")

@@ -247,6 +247,7 @@ class TestNetworkWindow : public QObject {
     void linesFromFiles_data();
     void linesFromFiles();
     void blunderIsMarkedAndExcludingItRecomputes();
+    void partWithoutAFixedPointIsNamed();
     void fixedHeightTypedMovesTheHeights();
     void workbookReadsBack();
     void printsThroughThePrinterDialog();
@@ -541,6 +542,30 @@ void TestNetworkWindow::blunderIsMarkedAndExcludingItRecomputes() {
     ToggleExcluded(lineTable, 5);
     QVERIFY(Settled(window));
     QCOMPARE(RowOf(residuals, 0)[0], u"6"_s);
+}
+
+void TestNetworkWindow::partWithoutAFixedPointIsNamed() {
+    QTemporaryDir dir;
+    Session s;
+    NetworkWindow* window = NewWindow(s);
+    QVERIFY(window->AddFile(
+        WriteFile(dir, u"net.csv"_s, "A,B,1.000,1\nB,A,-1.001,1\nX,Y,0.500,1\nY,Z,0.100,1\n")));
+    window->AddFixedPoint(u"A"_s, u"10.000"_s);
+    QVERIFY(Settled(window));
+    QCOMPARE(Heights(window), u"A=10.0000;B=11.0005"_s);
+    QCOMPARE(Label(window, "problems"),
+             u"固定点につながっていない点（平均計算していません）: X, Y, Z"_s);
+    QVERIFY2(Label(window, "verdict").contains(u"固定点につながっていない部分 1 か所"_s),
+             qPrintable(Label(window, "verdict")));
+    QCOMPARE(View(window, "residualTable")->model()->rowCount(), 2);
+    auto* tabs = window->findChild<QTabWidget*>(u"resultTabs"_s);
+    QCOMPARE(tabs->tabBar()->tabTextColor(0), QColor(0xC0, 0, 0));
+
+    // Tied to a fixed point of its own, it is adjusted too.
+    window->AddFixedPoint(u"X"_s, u"20.000"_s);
+    QVERIFY(Settled(window));
+    QCOMPARE(Heights(window), u"A=10.0000;B=11.0005;X=20.0000;Y=20.5000;Z=20.6000"_s);
+    QCOMPARE(Label(window, "problems"), QString());
 }
 
 void TestNetworkWindow::fixedHeightTypedMovesTheHeights() {
