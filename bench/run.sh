@@ -22,7 +22,8 @@ if [ ! -f "$build/CMakeCache.txt" ] || ! grep -q '^KOVANTA_BENCH:BOOL=ON' "$buil
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
 fi
 # Only what the figures need (procbench brings the programs it starts).
-cmake --build "$build" -j"$(nproc)" --target kovanta_bench procbench bench_checks bench_export bench_gsi
+cmake --build "$build" -j"$(nproc)" --target kovanta_bench procbench bench_checks bench_export bench_gsi \
+  bench_network
 
 export QT_QPA_PLATFORM=offscreen LANG=C.UTF-8
 export QT_LOGGING_RULES='qt.qpa.*=false'
@@ -45,6 +46,9 @@ echo
 echo "== Import a GSI file beside opening a level database file, in one loop (for reference; the budget is procbench's) =="
 "$build/bench/bench_gsi" --benchmark_repetitions="$reps" \
   --benchmark_report_aggregates_only=true || status=1
+echo
+echo "== Adjust a levelling network on a grid beside factorising its normal matrix (in turns, medians) =="
+"$build/bench/bench_network" || status=1
 if [ $status -eq 0 ]; then
   echo "Every budget met."
 else

@@ -10,6 +10,8 @@ packages=(
   # build
   cmake ninja-build g++ ccache clang-format pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
   libxlsxwriter-dev libxcb1-dev
+  # the sparse least squares of the network adjustment (header-only)
+  libeigen3-dev
   # run time: Qt platform plugins, the Japanese faces the screens use, Qt's translations
   qt6-qpa-plugins fonts-ipafont-gothic fonts-ipafont-mincho libc-bin qt6-translations-l10n
   # the Japanese locale the translation test runs under

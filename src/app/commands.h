@@ -13,5 +13,7 @@ int RunExportCommand(const QStringList& arguments);
 int RunCompareCommand(const QStringList& arguments);
 // `kovanta import FILE.gsi OUT.ldb [--line N] [--start-gh H]` or `kovanta import FILE.gsi --list`.
 int RunImportCommand(const QStringList& arguments);
+// `kovanta network SOURCE... --fix NAME=H ... [options]`: arguments are those after the verb.
+int RunNetworkCommand(const QStringList& arguments);
 
 }  // namespace kovanta

@@ -24,9 +24,11 @@ const QString kCheckVerb = QStringLiteral("check");
 const QString kExportVerb = QStringLiteral("export");
 const QString kImportVerb = QStringLiteral("import");
 const QString kCompareVerb = QStringLiteral("compare");
+const QString kNetworkVerb = QStringLiteral("network");
 
 bool IsVerb(const QString& word) {
-    return word == kCheckVerb || word == kExportVerb || word == kImportVerb || word == kCompareVerb;
+    return word == kCheckVerb || word == kExportVerb || word == kImportVerb ||
+           word == kCompareVerb || word == kNetworkVerb;
 }
 
 void Print(std::FILE* stream, const QString& text) {
@@ -49,6 +51,7 @@ QString HelpText() {
         "  kovanta compare FORWARD.ldb BACK.ldb --length-km S (--class N | --allowance-mm C)\n"
         "  kovanta import FILE.gsi OUT.ldb [--line N] [--start-gh H]\n"
         "  kovanta import FILE.gsi --list\n"
+        "  kovanta network SOURCE... --fix NAME=H (--class N | --sigma-mm C) [オプション]\n"
         "各コマンドのオプションは --help を付けて表示します。コマンドと同じ名前のファイルは\n"
         "パスで指定してください（./export）。「-」で始まる名前のファイルは -- の後に書きます。\n"
         "\n"
@@ -85,6 +88,8 @@ int UsageError(const QString& problem) {
                                  "        kovanta compare FORWARD.ldb BACK.ldb [オプション]\n"
                                  "        kovanta import FILE.gsi OUT.ldb [--line N] "
                                  "[--start-gh H]\n"
+                                 "        kovanta network SOURCE... --fix NAME=H "
+                                 "[オプション]\n"
                                  "詳しくは kovanta --help\n")
                       .arg(problem));
     return 2;
@@ -104,6 +109,8 @@ int RunCommandLine(int argc, char* argv[], QCommandLineParser& parser, bool pars
             return RunCheckCommand(rest);
         if (positional.first() == kCompareVerb)
             return RunCompareCommand(rest);
+        if (positional.first() == kNetworkVerb)
+            return RunNetworkCommand(rest);
         return positional.first() == kExportVerb ? RunExportCommand(rest) : RunImportCommand(rest);
     }
     if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {

@@ -70,7 +70,7 @@ PlainNumber ReadPlainNumber(QStringView text) {
 }
 
 QString DecimalFormat(int decimals) {
-    return QStringLiteral("0.") + QString(std::max(decimals, 3), u'0');
+    return decimals > 0 ? QStringLiteral("0.") + QString(decimals, u'0') : QStringLiteral("0");
 }
 
 // Closes the workbook on every way out; libxlsxwriter frees it only then.
@@ -175,12 +175,12 @@ QString XlsxErrorText(lxw_error error) {
 
 namespace {
 
-// The second sheet: every correction of the book, one a row, as the printout lists them. Its
-// name never takes the first sheet's.
-QString WriteCorrectionsSheet(lxw_workbook* workbook, const QByteArray& firstSheet,
+// The sheet after the tables: every correction of the book, one a row, as the printout lists
+// them. Its name never takes a table's.
+QString WriteCorrectionsSheet(lxw_workbook* workbook, const QList<QByteArray>& tableSheets,
                               lxw_format* header, const std::vector<Correction>& corrections) {
     QByteArray name = QStringLiteral("訂正").toUtf8();
-    if (name == firstSheet)
+    if (tableSheets.contains(name))
         name = QStringLiteral("訂正一覧").toUtf8();
     lxw_worksheet* sheet = Xlsx().workbook_add_worksheet(workbook, name.constData());
     if (!sheet)
@@ -243,6 +243,12 @@ QString XlsxSheetName(QStringView jobName) {
 
 ExportResult ExportXlsx(const QString& path, const CellTable& cells, const XlsxDocument& document,
                         const ExportProgress& progress) {
+    return ExportXlsxSheets(path, {XlsxSheet{XlsxSheetName(document.jobName), &cells}}, document,
+                            progress);
+}
+
+ExportResult ExportXlsxSheets(const QString& path, const std::vector<XlsxSheet>& sheets,
+                              const XlsxDocument& document, const ExportProgress& progress) {
     const bool existed = !path.isEmpty() && QFileInfo::exists(path);
     if (auto problem = TargetProblem(WriteAction::Export, path, document.sourcePath))
         return FromReplace(*problem);
@@ -253,16 +259,22 @@ ExportResult ExportXlsx(const QString& path, const CellTable& cells, const XlsxD
             QStringLiteral("Excel 形式で書き出すためのライブラリ libxlsxwriter を読み込めません"
                            " (%1)。")
                 .arg(missing));
-    const qsizetype rows = cells.Rows();
-    const int columns = cells.Columns();
-    if (rows > kXlsxMaxRows) {
-        ExportRefusal refusal;
-        refusal.reason = QStringLiteral(
-                             "野帳は %1 行あり、Excel のシートに入る %2 行を超えているため"
-                             "書き出せません。")
-                             .arg(rows)
-                             .arg(kXlsxMaxRows);
-        return ExportRefused(refusal, existed);
+    qsizetype totalRows = 0;
+    for (const XlsxSheet& s : sheets) {
+        const qsizetype rows = s.cells->Rows();
+        totalRows += rows;
+        if (rows > kXlsxMaxRows) {
+            ExportRefusal refusal;
+            refusal.reason = (sheets.size() == 1 ? QStringLiteral("野帳は %1 行あり、")
+                                                 : QStringLiteral("シート「%3」は %1 行あり、")) +
+                             QStringLiteral(
+                                 "Excel のシートに入る %2 行を超えているため"
+                                 "書き出せません。");
+            refusal.reason = refusal.reason.arg(rows).arg(kXlsxMaxRows);
+            if (sheets.size() != 1)
+                refusal.reason = refusal.reason.arg(s.name);
+            return ExportRefused(refusal, existed);
+        }
     }
 
     // libxlsxwriter writes to a file name; the workbook is built in a file without a name in the
@@ -281,77 +293,91 @@ ExportResult ExportXlsx(const QString& path, const CellTable& cells, const XlsxD
     if (!workbook.get())
         return ExportFailed(WriteStatus::WriteFailed, path, existed,
                             QStringLiteral("一時ファイルを作れません。"));
-    const QByteArray sheetName = XlsxSheetName(document.jobName).toUtf8();
-    lxw_worksheet* sheet = Xlsx().workbook_add_worksheet(workbook.get(), sheetName.constData());
-    if (!sheet)
-        return ExportFailed(
-            WriteStatus::WriteFailed, path, existed,
-            QStringLiteral("シート名「%1」が使えません。").arg(QString::fromUtf8(sheetName)));
-
     lxw_format* header = Xlsx().workbook_add_format(workbook.get());
     Xlsx().format_set_bold(header);
     std::map<int, lxw_format*> numberFormats;
     auto numberFormat = [&](int decimals) {
-        auto& format = numberFormats[std::max(decimals, 3)];
+        auto& format = numberFormats[decimals];
         if (!format) {
             format = Xlsx().workbook_add_format(workbook.get());
             Xlsx().format_set_num_format(format, DecimalFormat(decimals).toLatin1().constData());
         }
         return format;
     };
-    Xlsx().worksheet_freeze_panes(sheet, 1, 0);
 
-    std::vector<double> widths(static_cast<size_t>(columns), 0);
-    QByteArray utf8;
-    for (qsizetype row = 0; row < rows; ++row) {
-        if (progress && row % kExportProgressRows == 0 && !progress(row, rows))
-            return ExportCancelled(existed);
-        for (int col = 0; col < columns; ++col) {
-            const QStringView text = cells.Cell(row, col);
-            if (text.isEmpty())
-                continue;
-            if (text.size() > kXlsxMaxCellChars)
-                return ExportRefused(
-                    CellRefusal(cells, row, col,
-                                QStringLiteral("Excel のセルに入る %1 文字を超えています")
-                                    .arg(kXlsxMaxCellChars)),
-                    existed);
-            const auto r = static_cast<lxw_row_t>(row);
-            const auto c = static_cast<lxw_col_t>(col);
-            double width = 0;
-            lxw_error error = LXW_NO_ERROR;
-            const PlainNumber number = row > 0 && col > 0 ? ReadPlainNumber(text) : PlainNumber{};
-            if (number.ok) {
-                error = Xlsx().worksheet_write_number(sheet, r, c, number.value,
-                                                      numberFormat(number.decimals));
-                width =
-                    text.size() + std::max(0, 3 - number.decimals) + (number.decimals == 0 ? 1 : 0);
-            } else {
-                utf8 = text.toUtf8();
-                error = Xlsx().worksheet_write_string(sheet, r, c, utf8.constData(),
-                                                      row == 0 ? header : nullptr);
-                width = TextColumns(text) * (row == 0 ? 1.1 : 1.0);
+    qsizetype rowsBefore = 0;
+    QList<QByteArray> names;
+    for (const XlsxSheet& s : sheets) {
+        const QByteArray sheetName = s.name.toUtf8();
+        names << sheetName;
+        lxw_worksheet* sheet = Xlsx().workbook_add_worksheet(workbook.get(), sheetName.constData());
+        if (!sheet)
+            return ExportFailed(WriteStatus::WriteFailed, path, existed,
+                                QStringLiteral("シート名「%1」が使えません。").arg(s.name));
+        Xlsx().worksheet_freeze_panes(sheet, 1, 0);
+
+        const CellTable& cells = *s.cells;
+        const qsizetype rows = cells.Rows();
+        const int columns = cells.Columns();
+        std::vector<double> widths(static_cast<size_t>(columns), 0);
+        QByteArray utf8;
+        for (qsizetype row = 0; row < rows; ++row) {
+            if (progress && (rowsBefore + row) % kExportProgressRows == 0 &&
+                !progress(rowsBefore + row, totalRows))
+                return ExportCancelled(existed);
+            for (int col = 0; col < columns; ++col) {
+                const QStringView text = cells.Cell(row, col);
+                if (text.isEmpty())
+                    continue;
+                if (text.size() > kXlsxMaxCellChars)
+                    return ExportRefused(
+                        CellRefusal(cells, row, col,
+                                    QStringLiteral("Excel のセルに入る %1 文字を超えています")
+                                        .arg(kXlsxMaxCellChars)),
+                        existed);
+                const auto r = static_cast<lxw_row_t>(row);
+                const auto c = static_cast<lxw_col_t>(col);
+                double width = 0;
+                lxw_error error = LXW_NO_ERROR;
+                const bool asText =
+                    row == 0 || std::find(s.textColumns.begin(), s.textColumns.end(), col) !=
+                                    s.textColumns.end();
+                const PlainNumber number = asText ? PlainNumber{} : ReadPlainNumber(text);
+                if (number.ok) {
+                    const int shown = std::max(number.decimals, s.leastDecimals);
+                    error = Xlsx().worksheet_write_number(sheet, r, c, number.value,
+                                                          numberFormat(shown));
+                    // The zeros the format adds, and the point before them.
+                    width = text.size() + (shown - number.decimals) +
+                            (number.decimals == 0 && shown > 0 ? 1 : 0);
+                } else {
+                    utf8 = text.toUtf8();
+                    error = Xlsx().worksheet_write_string(sheet, r, c, utf8.constData(),
+                                                          row == 0 ? header : nullptr);
+                    width = TextColumns(text) * (row == 0 ? 1.1 : 1.0);
+                }
+                if (error != LXW_NO_ERROR)
+                    return ExportRefused(
+                        CellRefusal(cells, row, col,
+                                    QStringLiteral("Excel に書けません (%1)")
+                                        .arg(XlsxErrorText(error))),
+                        existed);
+                auto& columnWidth = widths[static_cast<size_t>(col)];
+                columnWidth = std::max(columnWidth, width);
             }
-            if (error != LXW_NO_ERROR)
-                return ExportRefused(
-                    CellRefusal(
-                        cells, row, col,
-                        QStringLiteral("Excel に書けません (%1)").arg(XlsxErrorText(error))),
-                    existed);
-            auto& columnWidth = widths[static_cast<size_t>(col)];
-            columnWidth = std::max(columnWidth, width);
         }
-    }
-    for (int col = 0; col < columns; ++col) {
-        const double width =
-            std::min(kXlsxMaxColumnWidth, std::max(8.43, widths[static_cast<size_t>(col)] + 2));
-        Xlsx().worksheet_set_column(sheet, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col),
-                                    width, nullptr);
+        for (int col = 0; col < columns; ++col) {
+            const double width =
+                std::min(kXlsxMaxColumnWidth, std::max(8.43, widths[static_cast<size_t>(col)] + 2));
+            Xlsx().worksheet_set_column(sheet, static_cast<lxw_col_t>(col),
+                                        static_cast<lxw_col_t>(col), width, nullptr);
+        }
+        rowsBefore += rows;
     }
 
     if (!document.corrections.empty()) {
         const QString error =
-            WriteCorrectionsSheet(workbook.get(), sheetName, header, document.corrections);
+            WriteCorrectionsSheet(workbook.get(), names, header, document.corrections);
         if (!error.isEmpty())
             return ExportFailed(WriteStatus::WriteFailed, path, existed, error);
     }
@@ -359,7 +385,7 @@ ExportResult ExportXlsx(const QString& path, const CellTable& cells, const XlsxD
     const QString source =
         document.sourcePath.isEmpty() ? document.jobName : Shown(document.sourcePath);
     QByteArray title = JobTitle(document.jobName).toUtf8();
-    QByteArray subject = QStringLiteral("水準測量野帳").toUtf8();
+    QByteArray subject = document.subject.toUtf8();
     QByteArray comments = source.toUtf8();
     QByteArray application = QByteArrayLiteral("Kovanta " KOVANTA_VERSION);
     lxw_doc_properties properties{};

@@ -20,6 +20,18 @@ struct XlsxDocument {
     QDateTime exportedAt = QDateTime::currentDateTime();
     // The book's corrections; when there are any, a second sheet 「訂正」 lists them.
     std::vector<Correction> corrections{};
+    // What the workbook holds, in its properties.
+    QString subject = QStringLiteral("水準測量野帳");
+};
+
+// One sheet of a workbook of tables.
+struct XlsxSheet {
+    QString name;  // a name Excel takes (XlsxSheetName makes one of a job's name)
+    const CellTable* cells = nullptr;  // the header row first
+    // Columns written as text whatever they hold: a point named 1001 stays a name.
+    std::vector<int> textColumns{0};
+    // Figures show at least this many decimals (a field book's heights three), else as written.
+    int leastDecimals = 3;
 };
 
 // The sheet name Excel accepts for a job: the file name without folder and .ldb for an opened
@@ -35,5 +47,10 @@ QString XlsxSheetName(QStringView jobName);
 // put in place as a CSV file is. A path that names document.sourcePath is refused.
 ExportResult ExportXlsx(const QString& path, const CellTable& cells, const XlsxDocument& document,
                         const ExportProgress& progress = {});
+
+// Tables as one workbook, a sheet each in the order given (then 「訂正」 when the document has
+// corrections), each sheet as ExportXlsx writes its one; written and put in place as it is.
+ExportResult ExportXlsxSheets(const QString& path, const std::vector<XlsxSheet>& sheets,
+                              const XlsxDocument& document, const ExportProgress& progress = {});
 
 }  // namespace kovanta

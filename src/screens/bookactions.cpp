@@ -17,6 +17,7 @@
 #include "screens/comparewindow.h"
 #include "screens/continuejob.h"
 #include "screens/form.h"
+#include "screens/networkwindow.h"
 #include "screens/profilewindow.h"
 #include "screens/program.h"
 #include "screens/windowparts.h"
@@ -416,6 +417,22 @@ void AddBookActions(QWidget& screen, Grid& grid, Program& program, const FieldBo
                              window = made;
                              ShareBookKeys(*g, *made);
                              PlaceBesideScreens(*made, *s);
+                         }
+                         window->show();
+                         window->raise();
+                         window->activateWindow();
+                     });
+
+    // The book becomes the first line of a network; more come from files in the window.
+    QAction* network =
+        AddAction(grid, QStringLiteral("網平均…"), "NetworkAction", QKeySequence(Qt::Key_F6));
+    QObject::connect(network, &QAction::triggered, &screen,
+                     [=, window = QPointer<NetworkWindow>()]() mutable {
+                         if (!window) {
+                             window = new NetworkWindow(*p, s);
+                             window->AddBook(*b);
+                             ShareBookKeys(*g, *window);
+                             PlaceNetworkWindow(*window);
                          }
                          window->show();
                          window->raise();

@@ -6,6 +6,7 @@
 #include "formats/gsiimport.h"
 #include "formats/ldbfile.h"
 #include "screens/gsireportwindow.h"
+#include "screens/networkwindow.h"
 #include "screens/program.h"
 #include "screens/viewerscreen.h"
 #include "screens/windowparts.h"
@@ -15,6 +16,20 @@
 namespace kovanta {
 
 namespace {
+
+// Every line of a GSI file as a network, in a window the program keeps: it belongs to no screen.
+void OpenNetworkOfGsiFile(Program& p, const GsiFile& file, const QString& path) {
+    auto* window = new NetworkWindow(p, nullptr);
+    p.KeepWindow(window);
+    PlaceNetworkWindow(*window);
+    window->show();
+    if (!window->AddGsiLines(file, path)) {
+        delete window;
+        return;
+    }
+    window->raise();
+    window->activateWindow();
+}
 
 // A line of a digital level's GSI file, read into the viewer's book: the user picks the line
 // when there are several, and types the start point's height when the file has none.
@@ -31,9 +46,14 @@ bool OpenGsiFile(Program& p, const QString& path, QWidget* parent) {
         for (const GsiLevelLine& line : file.lines) items << GsiLineSummary(line);
         const std::optional<int> picked = p.Dialogs().ChooseItem(
             parent,
-            QStringLiteral("このファイルには路線が %1 本あります。開く路線を選んでください。")
+            QStringLiteral("このファイルには路線が %1 本あります。開く路線を選んでください。\n"
+                           "「網平均…」ではすべての路線を水準網として平均計算します。")
                 .arg(file.lines.size()),
-            items);
+            items, QStringLiteral("網平均…"));
+        if (picked == DialogInterface::kWholeList) {
+            OpenNetworkOfGsiFile(p, file, path);
+            return false;
+        }
         if (!picked || *picked < 0 || *picked >= static_cast<int>(items.size()))
             return false;
         number = *picked + 1;

@@ -21,6 +21,7 @@ Program::Program(DialogInterface* dialogs)
 
 Program::~Program() {
     recovery_.reset();
+    for (auto& window : windows_) delete window.data();
     for (auto& screen : screens_) delete screen.data();
 }
 
@@ -31,8 +32,16 @@ void Program::Start() {
 void Program::StartWithFile(const QString& path) {
     const QString full =
         path.isEmpty() ? path : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    if (!OpenJobFile(*this, full, nullptr))
+    if (!OpenJobFile(*this, full, nullptr)) {
         Show(ScreenId::Main);
+        // A network opened from the file stays in front of the main screen shown after it.
+        for (const auto& window : windows_) {
+            if (window) {
+                window->raise();
+                window->activateWindow();
+            }
+        }
+    }
 }
 
 // While a job runs, every other screen (the entry screens, the finish screen, the question) is
@@ -108,6 +117,13 @@ void Program::End() {
         slot.clear();
         Discard(form);
     }
+    for (auto& window : windows_) {
+        if (window) {
+            window->hide();
+            window->deleteLater();
+        }
+    }
+    windows_.clear();
     Q_EMIT Ended();
 }
 
@@ -126,6 +142,11 @@ bool Program::JobChangedSinceSaved() const {
 
 void Program::JobSaved(const CellTable& cells) {
     saved_ = cells;
+}
+
+void Program::KeepWindow(QWidget* window) {
+    windows_.removeAll(nullptr);
+    windows_ << window;
 }
 
 bool Program::IsLoaded(ScreenId id) const {

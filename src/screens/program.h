@@ -83,6 +83,10 @@ class Program : public QObject {
     // Ends the program at once: every screen is closed without running anything.
     void End();
 
+    // Keeps a window of the program's own that belongs to no screen (the 水準網平均 window
+    // opened from a file): it goes when the program ends, or with the program.
+    void KeepWindow(QWidget* window);
+
     bool IsLoaded(ScreenId id) const;
     Form* Loaded(ScreenId id) const;
     template <class T>
@@ -134,6 +138,7 @@ class Program : public QObject {
     std::unique_ptr<DialogInterface> ownDialogs_;
     DialogInterface* dialogs_;
     std::array<QPointer<Form>, 11> screens_{};
+    QList<QPointer<QWidget>> windows_;
     std::unique_ptr<JobRecovery> recovery_;
     bool ended_ = false;
     bool leftJobsOffered_ = false;

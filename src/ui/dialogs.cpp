@@ -1,6 +1,7 @@
 #include "ui/dialogs.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -141,7 +142,37 @@ bool QtDialogs::SetUpPrinter(QWidget* parent, QPrinter& printer) {
 }
 
 std::optional<int> QtDialogs::ChooseItem(QWidget* parent, const QString& text,
-                                         const QStringList& items) {
+                                         const QStringList& items, const QString& wholeListButton) {
+    if (!wholeListButton.isEmpty()) {
+        // QInputDialog has no room for a third button: the same list in a dialog of its own.
+        QDialog dialog(Owner(parent), kDialogFlags);
+        dialog.setObjectName(QStringLiteral("ChooseDialog"));
+        dialog.setWindowTitle(QStringLiteral("Kovanta"));
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->addWidget(new QLabel(text, &dialog));
+        auto* list = new QComboBox(&dialog);
+        list->setObjectName(QStringLiteral("ChooseDialogList"));
+        list->addItems(items);
+        layout->addWidget(list);
+        auto* buttons =
+            new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+        buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
+        QPushButton* whole = buttons->addButton(wholeListButton, QDialogButtonBox::ActionRole);
+        whole->setObjectName(QStringLiteral("ChooseDialogWholeList"));
+        layout->addWidget(buttons);
+        constexpr int kWhole = 2;
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        QObject::connect(whole, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(kWhole); });
+        list->setFocus();
+        const int answer = Run(dialog);
+        if (answer == kWhole)
+            return kWholeList;
+        if (answer != QDialog::Accepted || list->currentIndex() < 0)
+            return std::nullopt;
+        return list->currentIndex();
+    }
     QInputDialog dialog(Owner(parent));
     dialog.setWindowTitle(QStringLiteral("Kovanta"));
     dialog.setLabelText(text);

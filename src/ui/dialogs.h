@@ -34,10 +34,13 @@ class DialogInterface {
     virtual bool SetUpPrinter(QWidget* parent, QPrinter& printer) = 0;
 
     // A modal list with the text above it: the index of the item picked, or nothing on Cancel.
+    // Given a caption, a button beside OK that takes the whole list: kWholeList when pressed.
     // Not every stand-in needs it: by default nothing is picked.
+    static constexpr int kWholeList = -1;
     virtual std::optional<int> ChooseItem(QWidget* parent, const QString& text,
-                                          const QStringList& items) {
-        (void)parent, (void)text, (void)items;
+                                          const QStringList& items,
+                                          const QString& wholeListButton = {}) {
+        (void)parent, (void)text, (void)items, (void)wholeListButton;
         return std::nullopt;
     }
     // A modal box asking for one line of text: what was typed, or nothing on Cancel.
@@ -92,8 +95,8 @@ class QtDialogs final : public DialogInterface {
     std::optional<QString> SaveFileName(QWidget* parent, const QString& qtFilter,
                                         const QString& initialName) override;
     bool SetUpPrinter(QWidget* parent, QPrinter& printer) override;
-    std::optional<int> ChooseItem(QWidget* parent, const QString& text,
-                                  const QStringList& items) override;
+    std::optional<int> ChooseItem(QWidget* parent, const QString& text, const QStringList& items,
+                                  const QString& wholeListButton = {}) override;
     std::optional<QString> AskText(QWidget* parent, const QString& text) override;
     std::optional<QStringList> AskTexts(QWidget* parent, const QString& title, const QString& text,
                                         const QStringList& labels, const QStringList& initial,

@@ -32,6 +32,7 @@
 #include "screens/fieldbookscreen.h"
 #include "screens/gsireportwindow.h"
 #include "screens/openjob.h"
+#include "screens/networkwindow.h"
 #include "screens/profilewindow.h"
 #include "screens/program.h"
 #include "screens/stationscreen.h"
@@ -286,6 +287,7 @@ class TestDesktop : public QObject {
     void windowsOfTheFieldBookFitTheLaptop();
     void windowsOfTheViewerFitTheLaptop();
     void dialogsHaveNothingToMinimise();
+    void networkWindowWholeOnTheScreen();
 };
 
 void TestDesktop::init() {
@@ -540,6 +542,29 @@ void TestDesktop::dialogsHaveNothingToMinimise() {
         QVERIFY(inspected);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u"; "_s)));
     }
+}
+
+// F6 from the station screen opens the 水準網平均 window, the largest of the program's: with
+// its frame it lies whole on 1366 x 768, where the surveyor can reach every table and button.
+void TestDesktop::networkWindowWholeOnTheScreen() {
+    Session s;
+    Program& p = s.program;
+    StartBenchmark(p, u"BM1"_s);
+    RecordStations(p, 2);
+    Form* station = p.Loaded(ScreenId::Station);
+    QTRY_VERIFY_WITH_TIMEOUT(Framed(station), 15000);
+    station->activateWindow();
+    QTRY_VERIFY(station->isActiveWindow());
+    Run(u"xdotool"_s, {u"key"_s, u"F6"_s});
+    auto* book = p.Loaded<FieldBookScreen>();
+    QWidget* network = nullptr;
+    QTRY_VERIFY((network = book->findChild<NetworkWindow*>()) && network->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(Framed(network), 15000);
+    Shot(u"network"_s);
+    const QRect r = network->frameGeometry();
+    QVERIFY2(QRect(0, 0, 1366, 768).contains(r),
+             qPrintable(u"%1,%2 %3x%4"_s.arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
+    QVERIFY(network->findChild<QPushButton*>(u"closeButton"_s)->isVisible());
 }
 
 int main(int argc, char** argv) {

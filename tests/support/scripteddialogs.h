@@ -28,7 +28,8 @@ class ScriptedDialogs final : public DialogInterface {
     // Questions take their own answers, in order; one with no answer left is NO.
     void AnswerQuestion(bool yes);
     // Lists (ChooseItem) and text boxes (AskText) take their own answers, in order; nothing
-    // left, a choice of nullopt or AnswerTextCancel is Cancel.
+    // left, a choice of nullopt or AnswerTextCancel is Cancel; DialogInterface::kWholeList
+    // presses the button that takes the whole list.
     void AnswerChoice(std::optional<int> index) { choices_.push_back(index); }
     void AnswerText(const QString& text) { texts_.push_back({false, text}); }
     void AnswerTextCancel() { texts_.push_back({true, QString()}); }
@@ -57,6 +58,7 @@ class ScriptedDialogs final : public DialogInterface {
     QStringList questions;        // texts of the YES/NO questions asked
     QStringList listTexts;        // texts above the lists shown
     QList<QStringList> lists;     // the items of each list shown
+    QStringList listButtons;      // each list's button that takes the whole list, or empty
     QStringList textQuestions;    // texts of the text boxes shown
     int unansweredQuestions = 0;  // questions asked with no answer left
     int unanswered = 0;           // dialogs shown with no answer left (treated as Cancel)
@@ -72,10 +74,11 @@ class ScriptedDialogs final : public DialogInterface {
     std::optional<QString> SaveFileName(QWidget* parent, const QString& qtFilter,
                                         const QString& initialName) override;
     bool SetUpPrinter(QWidget* parent, QPrinter& printer) override;
-    std::optional<int> ChooseItem(QWidget*, const QString& text,
-                                  const QStringList& items) override {
+    std::optional<int> ChooseItem(QWidget*, const QString& text, const QStringList& items,
+                                  const QString& wholeListButton = {}) override {
         listTexts << text;
         lists << items;
+        listButtons << wholeListButton;
         if (choices_.empty())
             return std::nullopt;
         const std::optional<int> answer = choices_.front();

@@ -24,6 +24,13 @@ else:
     values_only = kind == "xlsx-values"
     wb = openpyxl.load_workbook(path, read_only=values_only)
     out["sheets"] = wb.sheetnames
+    if values_only:
+        out["book"] = {name: [list(r) for r in wb[name].iter_rows(values_only=True)]
+                       for name in wb.sheetnames}
+    else:
+        out["book"] = {name: [[{"v": c.value, "t": type(c.value).__name__, "f": c.number_format}
+                               for c in r] for r in wb[name].iter_rows()]
+                       for name in wb.sheetnames}
     ws = wb.worksheets[0]
     if values_only:
         out["rows"] = [list(r) for r in ws.iter_rows(values_only=True)]

@@ -26,8 +26,9 @@ enum class ReadAs {
 // {"rows": [[cell, ...], ...]} for CSV (strings); for .xlsx {"sheets": [...], "rows":
 // [[{"v": value, "t": type name, "f": number format, "b": bold}, ...], ...], "freeze": "A2",
 // "widths": {"A": 12.5, ...}, "title", "description", "created", "later": {sheet name: rows of
-// {"v", "t"} of the sheets after the first}} (XlsxValues: "rows" of plain values). Empty with
-// *error set when the reader failed.
+// {"v", "t"} of the sheets after the first}} (XlsxValues: "rows" of plain values), and "book":
+// {sheet name: rows} of every sheet, its cells as "rows" has them (plain values for XlsxValues,
+// {"v", "t", "f"} for Xlsx). Empty with *error set when the reader failed.
 QJsonObject ReadBack(const QString& python, ReadAs kind, const QString& path, QString* error);
 
 }  // namespace kovanta::test

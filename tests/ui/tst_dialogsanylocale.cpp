@@ -2,6 +2,7 @@
 // texts above them do, and everything a job writes is proposed in one folder, the documents
 // folder where there is one and the home folder otherwise, which is never made unasked.
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -72,6 +73,7 @@ class DialogsAnyLocaleTest : public QObject {
   private Q_SLOTS:
     void initTestCase();
     void buttonsAgreeWithTheText();
+    void listWithAButtonForTheWholeList();
     void oneFolderForWhatAJobWrites();
 };
 
@@ -96,6 +98,36 @@ void DialogsAnyLocaleTest::buttonsAgreeWithTheText() {
     WhenShown("QInputDialog", [&ask](QDialog* dialog) { ask = ButtonTexts(dialog); });
     QVERIFY(!dialogs.AskText(nullptr, u"名前"_s));
     QCOMPARE(ask, (QStringList{u"OK"_s, u"キャンセル"_s}));
+}
+
+// The list of a GSI file's lines with 「網平均…」 beside OK: an item picked, or the whole list.
+void DialogsAnyLocaleTest::listWithAButtonForTheWholeList() {
+    QtDialogs dialogs;
+    const QStringList items{u"路線 1"_s, u"路線 2"_s, u"路線 3"_s};
+    QStringList buttons;
+    WhenShown("QDialog", [&buttons](QDialog* dialog) {
+        buttons = ButtonTexts(dialog);
+        dialog->findChild<QComboBox*>(u"ChooseDialogList"_s)->setCurrentIndex(1);
+        for (auto* box : dialog->findChildren<QDialogButtonBox*>())
+            QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QCOMPARE(dialogs.ChooseItem(nullptr, u"路線を選んでください"_s, items, u"網平均…"_s),
+             std::optional<int>(1));
+    // In the order the desktop puts a dialog's buttons.
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{u"OK"_s, u"キャンセル"_s, u"網平均…"_s}));
+
+    WhenShown("QDialog", [](QDialog* dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"ChooseDialogWholeList"_s),
+                          Qt::LeftButton);
+    });
+    QCOMPARE(dialogs.ChooseItem(nullptr, u"路線を選んでください"_s, items, u"網平均…"_s),
+             std::optional<int>(DialogInterface::kWholeList));
+
+    // Closed any other way, nothing is picked.
+    WhenShown("QDialog", [](QDialog*) {});
+    QCOMPARE(dialogs.ChooseItem(nullptr, u"路線を選んでください"_s, items, u"網平均…"_s),
+             std::nullopt);
 }
 
 void DialogsAnyLocaleTest::oneFolderForWhatAJobWrites() {
