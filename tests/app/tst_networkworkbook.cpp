@@ -3,6 +3,8 @@
 // figures as numbers and names as texts; an output that would replace an input is refused.
 #include <QFile>
 #include <QJsonArray>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,6 +29,7 @@ class TestNetworkWorkbook : public QObject {
   private Q_SLOTS:
     void reportWorkbook();
     void reportNeverReplacesAnInput();
+    void reportAsPdf();
 };
 
 // Mikhail and Gracie's Example 7.4 (see tests/core/tst_network.cpp), its points named as numbers
@@ -88,6 +91,37 @@ void TestNetworkWorkbook::reportNeverReplacesAnInput() {
     QFile file(net);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), lines);
+}
+
+// The report as a PDF, written without any display (the verb never opens one): the same lines
+// as on standard output, read back from the file by pdftotext.
+void TestNetworkWorkbook::reportAsPdf() {
+    QTemporaryDir dir;
+    const QString net = dir.filePath(u"net.csv"_s);
+    QVERIFY(WriteText(net, "A,B,1.000,1\nB,C,2.000,1\nC,A,-3.003,1\n"));
+    const QString pdf = dir.filePath(u"報告.pdf"_s);
+    const ProcessRun run = RunKovanta(
+        {u"network"_s, net, u"--fix"_s, u"A=10"_s, u"--class"_s, u"1"_s, u"--report"_s, pdf},
+        {.environment = {{u"QT_QPA_PLATFORM"_s, {}}}});
+    QVERIFY2(run.exitCode == 0 || run.exitCode == 1, qPrintable(run.err));
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().startsWith("%PDF-"));
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    QProcess text;
+    text.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
+    QVERIFY(text.waitForFinished(30000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    // B and C lie 1 mm above their lines' figures less a third of the 3 mm loop misclosure.
+    for (const QString& line : run.out.split(u'\n')) {
+        if (line.contains(u"10.999"_s) || line.contains(u"13.000"_s) ||
+            line.contains(u"11.001"_s)) {
+            QVERIFY2(printed.contains(line.simplified().section(u' ', 0, 1)),
+                     qPrintable(line + u"\n---\n"_s + printed));
+        }
+    }
+    QVERIFY2(printed.contains(u"B"_s) && printed.contains(u"σ"_s), qPrintable(printed));
 }
 
 QTEST_GUILESS_MAIN(TestNetworkWorkbook)

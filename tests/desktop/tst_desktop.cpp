@@ -538,7 +538,7 @@ void TestDesktop::dialogsHaveNothingToMinimise() {
             dialogs.MessageBox(book, u"記録しました。"_s);
         else
             dialogs.AskTexts(book, u"訂正"_s, u"行 3（中間点 1）の FS"_s, {u"新しい値"_s},
-                             {u"1.315"_s});
+                             {u"1.315"_s}, {});
         QVERIFY(inspected);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u"; "_s)));
     }
