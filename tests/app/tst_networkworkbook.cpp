@@ -113,15 +113,11 @@ void TestNetworkWorkbook::reportAsPdf() {
     text.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
     QVERIFY(text.waitForFinished(30000));
     const QString printed = QString::fromUtf8(text.readAllStandardOutput());
-    // B and C lie 1 mm above their lines' figures less a third of the 3 mm loop misclosure.
-    for (const QString& line : run.out.split(u'\n')) {
-        if (line.contains(u"10.999"_s) || line.contains(u"13.000"_s) ||
-            line.contains(u"11.001"_s)) {
-            QVERIFY2(printed.contains(line.simplified().section(u' ', 0, 1)),
-                     qPrintable(line + u"\n---\n"_s + printed));
-        }
-    }
-    QVERIFY2(printed.contains(u"B"_s) && printed.contains(u"σ"_s), qPrintable(printed));
+    // The loop A → B → C → A misses by −3 mm over three 1 km lines: each takes +1 mm, so B is
+    // 11.0010 and C 13.0020 (σ₀ = √(3·1²/1) = 1.73 mm/√km), on paper as on standard output.
+    QVERIFY2(run.out.contains(u"11.0010"_s) && run.out.contains(u"σ₀ = 1.73"_s), qPrintable(run.out));
+    for (const QString& shown : {u"11.0010"_s, u"13.0020"_s, u"σ₀ = 1.73"_s, u"平均成果"_s})
+        QVERIFY2(printed.contains(shown), qPrintable(shown + u"\n---\n"_s + printed));
 }
 
 QTEST_GUILESS_MAIN(TestNetworkWorkbook)
