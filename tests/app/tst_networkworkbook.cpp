@@ -115,7 +115,8 @@ void TestNetworkWorkbook::reportAsPdf() {
     const QString printed = QString::fromUtf8(text.readAllStandardOutput());
     // The loop A → B → C → A misses by −3 mm over three 1 km lines: each takes +1 mm, so B is
     // 11.0010 and C 13.0020 (σ₀ = √(3·1²/1) = 1.73 mm/√km), on paper as on standard output.
-    QVERIFY2(run.out.contains(u"11.0010"_s) && run.out.contains(u"σ₀ = 1.73"_s), qPrintable(run.out));
+    QVERIFY2(run.out.contains(u"11.0010"_s) && run.out.contains(u"σ₀ = 1.73"_s),
+             qPrintable(run.out));
     for (const QString& shown : {u"11.0010"_s, u"13.0020"_s, u"σ₀ = 1.73"_s, u"平均成果"_s})
         QVERIFY2(printed.contains(shown), qPrintable(shown + u"\n---\n"_s + printed));
 }
