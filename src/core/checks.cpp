@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/correctiontext.h"
 #include "core/textwidth.h"
 #include "core/typedfigures.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/conversions.h"
+#include "core/correctiontext.h"
 #include "core/correctionstep.h"
 #include "core/levelling.h"
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/celltable.h"
+#include "core/correctiontext.h"
 #include "core/fieldbook.h"
 #include "formats/writefailure.h"
 #include "ui/dialogs.h"
