@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/correctiontext.h"
 #include "core/corrections.h"
+#include "core/correctiontext.h"
 #include "core/decimal.h"
 #include "core/fieldbook.h"
 
@@ -54,7 +54,6 @@ class HeightChain {
     char16_t ihText_[Decimal::kMaxTextChars];
     char16_t ghText_[Decimal::kMaxTextChars];
 };
-
 
 // Store: RowCount(), Kind(row), Cell(row, col) -> QStringView, SetCell(row, col, text),
 // RemoveRow(row), InsertStation(row, number, fs), WorkOutFrom(row) -> the last row looked at.

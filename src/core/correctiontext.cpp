@@ -54,7 +54,9 @@ CorrectedText CorrectedCellText(RowKind kind, int column, const QString& typed,
     // Kept to the book's resolution, as entry keeps a reading, and written with the decimals of
     // the cell it replaces when that has more than three.
     Decimal old;
-    const int decimals = Decimal::ParseStored(recorded, &old) == Decimal::ParseStatus::Ok ? std::max(3, old.Scale()) : 3;
+    const int decimals = Decimal::ParseStored(recorded, &old) == Decimal::ParseStatus::Ok
+                             ? std::max(3, old.Scale())
+                             : 3;
     const Decimal kept =
         value.RoundedTo(std::min(std::max(decimals, bookDecimals), Decimal::kMaxScale));
     if (kept.Overflowed()) {

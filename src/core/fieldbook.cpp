@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/conversions.h"
-#include "core/correctiontext.h"
 #include "core/correctionstep.h"
+#include "core/correctiontext.h"
 #include "core/levelling.h"
 
 namespace kovanta {

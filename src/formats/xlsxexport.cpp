@@ -359,9 +359,9 @@ ExportResult ExportXlsxSheets(const QString& path, const std::vector<XlsxSheet>&
                 }
                 if (error != LXW_NO_ERROR)
                     return ExportRefused(
-                        CellRefusal(cells, row, col,
-                                    QStringLiteral("Excel に書けません (%1)")
-                                        .arg(XlsxErrorText(error))),
+                        CellRefusal(
+                            cells, row, col,
+                            QStringLiteral("Excel に書けません (%1)").arg(XlsxErrorText(error))),
                         existed);
                 auto& columnWidth = widths[static_cast<size_t>(col)];
                 columnWidth = std::max(columnWidth, width);

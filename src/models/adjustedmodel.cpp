@@ -6,9 +6,9 @@ namespace kovanta {
 
 void AdjustedModel::SetAdjustment(const Adjustment* adjustment, const FieldBook* book) {
     beginResetModel();
-    adjustment_ =
-        adjustment && book && adjustment->status == Adjustment::Status::Adjusted ? adjustment
-                                                                                 : nullptr;
+    adjustment_ = adjustment && book && adjustment->status == Adjustment::Status::Adjusted
+                      ? adjustment
+                      : nullptr;
     book_ = book;
     endResetModel();
 }
@@ -29,7 +29,7 @@ QVariant AdjustedModel::data(const QModelIndex& index, int role) const {
         return {};
     if (role == Qt::TextAlignmentRole)
         return index.column() == PointColumn ? int(Qt::AlignLeft | Qt::AlignVCenter)
-                                            : int(Qt::AlignRight | Qt::AlignVCenter);
+                                             : int(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole)
         return {};
     const qsizetype row = index.row() + 1;

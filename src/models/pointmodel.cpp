@@ -27,7 +27,7 @@ QVariant PointModel::data(const QModelIndex& index, int role) const {
     const ComparedPoint& p = (*points_)[static_cast<size_t>(index.row())];
     if (role == Qt::TextAlignmentRole)
         return index.column() == PointColumn ? int(Qt::AlignLeft | Qt::AlignVCenter)
-                                            : int(Qt::AlignRight | Qt::AlignVCenter);
+                                             : int(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole)
         return {};
     if (index.column() == PointColumn)
@@ -35,7 +35,7 @@ QVariant PointModel::data(const QModelIndex& index, int role) const {
     // A point whose height is no number says so once, in its first figure's cell.
     if (!p.ok)
         return index.column() == ForwardGhColumn ? QStringLiteral("GHが数値ではありません")
-                                               : QString();
+                                                 : QString();
     switch (index.column()) {
         case ForwardGhColumn:
             return p.forwardGh.ToText();

@@ -9,8 +9,8 @@
 
 #include "core/celltable.h"
 #include "core/checks.h"
-#include "core/correctiontext.h"
 #include "core/corrections.h"
+#include "core/correctiontext.h"
 #include "core/fieldbook.h"
 #include "formats/cp932.h"
 #include "formats/export.h"

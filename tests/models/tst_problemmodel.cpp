@@ -61,7 +61,7 @@ void TestProblemModel::listsEveryProblemWithItsCell() {
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QCOMPARE(model.rowCount(), 0);
     model.SetProblems(&result.problems);
-    QCOMPARE(model.columnCount(), 1);
+    QVERIFY(!model.index(0, 1).isValid());  // one column: a line a problem
     QCOMPARE(Lines(model), (QStringList{u"行 2  TP1  GH 記録 11.100 計算 11.000"_s,
                                         u"行 2  TP1  IH 記録 12.200 計算 12.300"_s,
                                         u"行 4  B  FS 数値ではありません: \"2,000\""_s}));
