@@ -2,8 +2,8 @@
 
 #include <QHash>
 #include <algorithm>
-#include <cmath>
 
+#include "core/allowance.h"
 #include "core/fieldbook.h"
 #include "core/textwidth.h"
 #include "core/typedfigures.h"
@@ -30,7 +30,7 @@ bool ReadGh(const FieldBook& book, qsizetype row, Decimal* out) {
     return Decimal::ParseStored(book.Cell(row, GhColumn), out) == Decimal::ParseStatus::Ok;
 }
 
-// Judges |mm| <= c·√S exactly (as mm² <= c²·S); sets the error when the inputs are unusable.
+// Judges the 往復差 against c·√S; sets the error when the inputs are unusable.
 void JudgeAllowance(Comparison& r, const ComparisonInput& input) {
     r.input = input;
     if (input.lengthKm.trimmed().isEmpty() && input.allowanceMm.trimmed().isEmpty()) {
@@ -48,13 +48,7 @@ void JudgeAllowance(Comparison& r, const ComparisonInput& input) {
         r.allowanceError = QStringLiteral("路線長と許容係数は0以上の値にしてください");
         return;
     }
-    r.allowedMm = c.ToDouble() * std::sqrt(length.ToDouble());
-    const Decimal w2 = r.discrepancyMm * r.discrepancyMm;
-    const Decimal limit2 = c * c * length;
-    const bool within = w2.Overflowed() || limit2.Overflowed()
-                            ? std::abs(r.discrepancyMm.ToDouble()) <= r.allowedMm
-                            : w2.Compare(limit2) <= 0;
-    r.verdict = within ? CheckVerdict::Holds : CheckVerdict::Fails;
+    r.verdict = JudgeRootAllowance(r.discrepancyMm, c, length, &r.allowedMm);
 }
 
 }  // namespace
@@ -215,7 +209,7 @@ QString ComparisonReportText(const Comparison& r, const QString& forwardTitle,
             QStringLiteral("    許容範囲は判定していません（路線長 S と許容係数 c が必要です）\n");
     } else {
         line(QStringLiteral("許容 c√S"),
-             QString::number(r.allowedMm, 'f', 1) + QStringLiteral(" mm"),
+             AllowanceShown(r.discrepancyMm, r.allowedMm, r.verdict) + QStringLiteral(" mm"),
              QStringLiteral("（c = %1 mm, S = %2 km）")
                  .arg(r.input.allowanceMm.trimmed(), r.input.lengthKm.trimmed()));
     }

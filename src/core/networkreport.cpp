@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/allowance.h"
 #include "core/textwidth.h"
 
 namespace kovanta {
@@ -33,26 +34,6 @@ QString Numbers(const std::vector<int>& lines) {
     QStringList list;
     for (int line : lines) list << QString::number(line);
     return list.join(QStringLiteral(", "));
-}
-
-// The allowance c·√S to a tenth of a millimetre, or further while the rounded figure would say
-// the opposite of the verdict (a closure of 15.5 and an allowance shown as 15.5 for one that
-// failed reads as a contradiction; 15.49 does not).
-QString AllowanceShown(const Decimal& valueMm, double allowedMm, CheckVerdict verdict) {
-    const Decimal magnitude = valueMm.Abs();
-    const QString shownValue = valueMm.ToText(0);
-    const qsizetype point = shownValue.indexOf(u'.');
-    const int own = point < 0 ? 0 : static_cast<int>(shownValue.size() - point - 1);
-    QString text;
-    for (int decimals = std::max(1, own); decimals <= 12; ++decimals) {
-        text = Fixed(allowedMm, decimals);
-        Decimal shown;
-        if (Decimal::Parse(text, &shown) != Decimal::ParseStatus::Ok)
-            break;
-        if ((magnitude.Compare(shown) <= 0) == (verdict == CheckVerdict::Holds))
-            break;
-    }
-    return text;
 }
 
 QString Verdict(CheckVerdict verdict, const QString& cannot = QStringLiteral("判定できません")) {

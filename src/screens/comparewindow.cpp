@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "core/allowance.h"
 #include "formats/ldbfile.h"
 #include "models/pointmodel.h"
 #include "screens/program.h"
@@ -260,7 +261,8 @@ void CompareWindow::ShowResult() {
     returnDifference_->setText(compared ? r.returnDifference.ToText() : QString());
     discrepancy_->setText(compared ? r.discrepancyMm.ToText(0) + QStringLiteral(" mm") : QString());
     const bool judged = r.verdict == CheckVerdict::Holds || r.verdict == CheckVerdict::Fails;
-    allowed_->setText(judged ? QString::number(r.allowedMm, 'f', 1) + QStringLiteral(" mm")
+    allowed_->setText(judged ? AllowanceShown(r.discrepancyMm, r.allowedMm, r.verdict) +
+                                   QStringLiteral(" mm")
                              : QString());
     verdict_->setText(compared && r.verdict == CheckVerdict::NothingToCheck
                           ? QStringLiteral("（許容範囲未入力）")
