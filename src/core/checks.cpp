@@ -2,7 +2,7 @@
 
 #include "core/allowance.h"
 #include "core/correctiontext.h"
-#include "core/textwidth.h"
+#include "core/texttable.h"
 #include "core/typedfigures.h"
 
 namespace kovanta {
@@ -348,11 +348,11 @@ namespace {
 
 void Line(QString& out, const QString& label, const QString& value, const QString& after = {}) {
     // Padded in the columns of the print font, where Σ, × and ± are as wide as a kanji: the
-    // labels take the same room and the numbers end in the same column, so their points line
-    // up on paper.
-    out += QStringLiteral("    ") + label;
-    out += QString(std::max(1, 24 - TextColumns(label)), u' ');
-    out += QString(std::max(0, 14 - TextColumns(value)), u' ') + value + after + u'\n';
+    // labels take the same room (a blank at least after a long one) and the numbers end in the
+    // same column, so their points line up on paper.
+    static const TextTable kLines({TextTable::Fixed(TextTable::Align::Left, 23),
+                                   TextTable::Fixed(TextTable::Align::Right, 14, 1)});
+    kLines.AppendRow(out, {label, value}, after);
 }
 
 void ToleranceLine(QString& out, const Decimal& tolerance) {

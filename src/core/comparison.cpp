@@ -5,7 +5,7 @@
 
 #include "core/allowance.h"
 #include "core/fieldbook.h"
-#include "core/textwidth.h"
+#include "core/texttable.h"
 #include "core/typedfigures.h"
 
 namespace kovanta {
@@ -194,8 +194,10 @@ QString ComparisonReportText(const Comparison& r, const QString& forwardTitle,
         out += QStringLiteral("    ") + r.error + u'\n';
         return out;
     }
+    static const TextTable kLines({TextTable::Fixed(TextTable::Align::Left, 28),
+                                   TextTable::Fixed(TextTable::Align::Right, 14)});
     auto line = [&out](const QString& label, const QString& value, const QString& after = {}) {
-        out += QStringLiteral("    ") + PadRight(label, 28) + PadLeft(value, 14) + after + u'\n';
+        kLines.AppendRow(out, {label, value}, after);
     };
     line(QStringLiteral("往路の高低差 %1 → %2").arg(r.forwardFirst, r.forwardLast),
          r.forwardDifference.ToText());
@@ -228,20 +230,20 @@ QString ComparisonReportText(const Comparison& r, const QString& forwardTitle,
         out += QStringLiteral(
             "両端のほかに両方の野帳にある点名はありません（点名は記録のとおりに比べ、"
             "全角と半角の文字は別の名前です）\n");
-    int nameWidth = 8;
-    for (const ComparedPoint& p : r.points)
-        nameWidth = std::max(nameWidth, std::min(24, TextColumns(p.name)));
-    out += QStringLiteral("    ") + PadRight(QStringLiteral("点名"), nameWidth) +
-           PadLeft(QStringLiteral("往路GH"), 14) + PadLeft(QStringLiteral("復路GH"), 14) +
-           PadLeft(QStringLiteral("差(mm)"), 10) + u'\n';
+    // Names to the widest of them (24 columns at the most), the figures ending in one column.
+    TextTable points({{TextTable::Align::Left, 8, 24, 0},
+                      TextTable::Fixed(TextTable::Align::Right, 14),
+                      TextTable::Fixed(TextTable::Align::Right, 14),
+                      TextTable::Fixed(TextTable::Align::Right, 10)});
+    for (const ComparedPoint& p : r.points) points.Fit(0, p.name);
+    points.AppendRow(out, {QStringLiteral("点名"), QStringLiteral("往路GH"),
+                           QStringLiteral("復路GH"), QStringLiteral("差(mm)")});
     for (const ComparedPoint& p : r.points) {
-        out += QStringLiteral("    ") + PadRight(p.name, nameWidth);
         if (p.ok)
-            out += PadLeft(p.forwardGh.ToText(), 14) + PadLeft(p.returnGh.ToText(), 14) +
-                   PadLeft(p.differenceMm.ToText(0), 10);
+            points.AppendRow(
+                out, {p.name, p.forwardGh.ToText(), p.returnGh.ToText(), p.differenceMm.ToText(0)});
         else
-            out += QStringLiteral("  GHが数値ではありません");
-        out += u'\n';
+            points.AppendRow(out, {p.name}, u"  GHが数値ではありません");
     }
     return out;
 }
