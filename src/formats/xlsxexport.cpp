@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/celltable.h"
+#include "core/correctiontext.h"
 #include "core/decimal.h"
 #include "core/systemerror.h"
 #include "core/textwidth.h"

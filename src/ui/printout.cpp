@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/celltable.h"
+#include "core/correctiontext.h"
 #include "core/fieldbook.h"
 #include "formats/replacefile.h"
 #include "formats/writefailure.h"

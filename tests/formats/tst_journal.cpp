@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "core/correctiontext.h"
 #include "core/levelling.h"
 #include "files.h"
 #include "formats/journal.h"

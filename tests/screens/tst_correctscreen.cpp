@@ -18,7 +18,7 @@
 #include <QTimer>
 
 #include "core/checks.h"
-#include "core/corrections.h"
+#include "core/correctiontext.h"
 #include "jobsteps.h"
 #include "screens/benchmarkscreen.h"
 #include "screens/bookactions.h"
