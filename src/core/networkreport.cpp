@@ -8,16 +8,28 @@
 
 namespace kovanta {
 
-namespace {
-
-// A figure of the solution rounded to decimals, halves away from zero on its shortest decimal
-// form, as every figure the program shows.
-QString Fixed(double value, int decimals) {
+QString NetworkFigure(double value, int decimals) {
     const Decimal exact = Decimal::FromDouble(value);
     if (exact.Overflowed())
         return QStringLiteral("—");
     return exact.ScaledQuotient(1, 1, decimals).ToText(decimals);
 }
+
+QString NetworkVerdictWord(CheckVerdict verdict) {
+    switch (verdict) {
+        case CheckVerdict::Holds:
+            return QStringLiteral("合格");
+        case CheckVerdict::Fails:
+            return QStringLiteral("不合格");
+        case CheckVerdict::CannotCheck:
+            return QStringLiteral("判定できません");
+        case CheckVerdict::NothingToCheck:
+            break;
+    }
+    return QStringLiteral("判定なし");
+}
+
+namespace {
 
 // A difference or a residual with its sign, "+1.20", "-0.35", "0.00".
 QString WithSign(const QString& text) {
@@ -37,17 +49,7 @@ QString Numbers(const std::vector<int>& lines) {
 }
 
 QString Verdict(CheckVerdict verdict, const QString& cannot = QStringLiteral("判定できません")) {
-    switch (verdict) {
-        case CheckVerdict::Holds:
-            return QStringLiteral("合格");
-        case CheckVerdict::Fails:
-            return QStringLiteral("不合格");
-        case CheckVerdict::CannotCheck:
-            return cannot;
-        case CheckVerdict::NothingToCheck:
-            break;
-    }
-    return QStringLiteral("判定なし");
+    return verdict == CheckVerdict::CannotCheck ? cannot : NetworkVerdictWord(verdict);
 }
 
 // A table of the report: columns as wide as their widest cell, two blanks apart; right: the
@@ -88,7 +90,7 @@ QString HeightText(const NetworkResult& r, size_t point) {
     if (p.fixed)
         return r.input.fixedPoints[size_t(r.graph.fixedOf[point])].height.ToText(
             FiguresOf(r).heightDecimals);
-    return Fixed(p.height, FiguresOf(r).heightDecimals);
+    return NetworkFigure(p.height, FiguresOf(r).heightDecimals);
 }
 
 void AppendLines(QString& out, const NetworkResult& r) {
@@ -162,7 +164,7 @@ void AppendRoutes(QString& out, const std::vector<NetworkRoute>& routes, const Q
         const double ratio = route.PerRootKm();
         table.Add(
             {QString::number(i + 1), SignedExact(route.closureMm), LengthText(route.lengthKm),
-             std::isnan(ratio) ? QString() : WithSign(Fixed(ratio, 2)),
+             std::isnan(ratio) ? QString() : WithSign(NetworkFigure(ratio, 2)),
              judged ? AllowanceShown(route.closureMm, route.allowedMm, route.verdict) : QString(),
              Verdict(route.verdict, QStringLiteral("距離がなく判定できません")),
              route.points.join(QStringLiteral(" → ")) +
@@ -220,11 +222,11 @@ void AppendAdjustment(QString& out, const NetworkResult& r) {
                .arg(a.degreesOfFreedom);
     if (a.sigma0Mm) {
         out += QStringLiteral("    単位重量当たりの標準偏差 σ₀ = %1 %2")
-                   .arg(Fixed(*a.sigma0Mm, 2), unit);
+                   .arg(NetworkFigure(*a.sigma0Mm, 2), unit);
         if (a.sigma0LimitMm)
             out += QStringLiteral("（%1 許容 %2 %3）: %4")
-                       .arg(LevellingClassName(r.input.levellingClass), Fixed(*a.sigma0LimitMm, 0),
-                            unit, Verdict(a.sigma0Verdict));
+                       .arg(LevellingClassName(r.input.levellingClass),
+                            NetworkFigure(*a.sigma0LimitMm, 0), unit, Verdict(a.sigma0Verdict));
         out += u'\n';
     } else {
         out += QStringLiteral("    自由度がないため σ₀ は求められません\n");
@@ -233,11 +235,11 @@ void AppendAdjustment(QString& out, const NetworkResult& r) {
         out += QStringLiteral(
                    "    χ² 検定（危険率 5 %、σ = %1 %2）: [pvv]/σ² = %3 %4 χ²(%5; 0.95) = %6: "
                    "%7\n")
-                   .arg(Fixed(*a.aprioriSigmaMm, 2), unit, Fixed(a.chiSquare, 3),
+                   .arg(NetworkFigure(*a.aprioriSigmaMm, 2), unit, NetworkFigure(a.chiSquare, 3),
                         a.chiSquareVerdict == CheckVerdict::Holds ? QStringLiteral("≦")
                                                                   : QStringLiteral(">"))
                    .arg(a.degreesOfFreedom)
-                   .arg(Fixed(a.chiSquareLimit, 3), Verdict(a.chiSquareVerdict));
+                   .arg(NetworkFigure(a.chiSquareLimit, 3), Verdict(a.chiSquareVerdict));
     if (!a.aprioriSigmaMm)
         out += r.input.weighting == NetworkWeighting::SetUps
                    ? QStringLiteral(
@@ -257,14 +259,14 @@ void AppendAdjustment(QString& out, const NetworkResult& r) {
             continue;
         heights.Add({r.graph.points[qsizetype(p)], HeightText(r, p),
                      point.fixed     ? QStringLiteral("固定")
-                     : point.sigmaMm ? Fixed(*point.sigmaMm, figures.mmDecimals)
+                     : point.sigmaMm ? NetworkFigure(*point.sigmaMm, figures.mmDecimals)
                                      : QString()});
     }
     heights.AppendTo(out);
     out += u'\n';
 
     out += QStringLiteral("残差（過大誤差の疑いのある路線を先に。|w| > %1 で疑い）\n")
-               .arg(Fixed(kSuspectW, 2));
+               .arg(NetworkFigure(kSuspectW, 2));
     TextTable residuals =
         Table({QStringLiteral("路線"), QStringLiteral("始点 → 終点"),
                QStringLiteral("調整高低差(m)"), QStringLiteral("残差(mm)"), QStringLiteral("r"),
@@ -277,13 +279,15 @@ void AppendAdjustment(QString& out, const NetworkResult& r) {
     for (int i : order) {
         const AdjustedLine& line = a.lines[size_t(i)];
         const NetworkLine& l = r.input.lines[size_t(i)];
-        residuals.Add(
-            {QString::number(i + 1), QStringLiteral("%1 → %2").arg(l.start, l.end),
-             Fixed(line.adjustedDifference, figures.heightDecimals),
-             WithSign(Fixed(line.residualMm, figures.mmDecimals)), Fixed(line.redundancy, 3),
-             line.w ? WithSign(Fixed(*line.w, 2)) : QString(), NetworkLineVerdict(r, i),
-             line.suspect && line.sigma0WithoutMm ? Fixed(*line.sigma0WithoutMm, 2) + u' ' + unit
-                                                  : QString()});
+        residuals.Add({QString::number(i + 1), QStringLiteral("%1 → %2").arg(l.start, l.end),
+                       NetworkFigure(line.adjustedDifference, figures.heightDecimals),
+                       WithSign(NetworkFigure(line.residualMm, figures.mmDecimals)),
+                       NetworkFigure(line.redundancy, 3),
+                       line.w ? WithSign(NetworkFigure(*line.w, 2)) : QString(),
+                       NetworkLineVerdict(r, i),
+                       line.suspect && line.sigma0WithoutMm
+                           ? NetworkFigure(*line.sigma0WithoutMm, 2) + u' ' + unit
+                           : QString()});
     }
     residuals.AppendTo(out);
 }
@@ -395,7 +399,8 @@ CellTable NetworkHeightTable(const NetworkResult& r) {
             continue;
         table.AppendCell(r.graph.points[qsizetype(p)]);
         table.AppendCell(HeightText(r, p));
-        table.AppendCell(point.sigmaMm && !point.fixed ? Fixed(*point.sigmaMm, mm) : QString());
+        table.AppendCell(point.sigmaMm && !point.fixed ? NetworkFigure(*point.sigmaMm, mm)
+                                                       : QString());
     }
     return table;
 }
@@ -416,9 +421,10 @@ CellTable NetworkLineTable(const NetworkResult& r) {
         table.AppendCell(l.setUps ? QString::number(*l.setUps) : QString());
         const AdjustedLine* a =
             r.Ok() && r.adjustment.lines[i].used ? &r.adjustment.lines[i] : nullptr;
-        table.AppendCell(a ? Fixed(a->adjustedDifference, figures.heightDecimals) : QString());
-        table.AppendCell(a ? Fixed(a->residualMm, figures.mmDecimals) : QString());
-        table.AppendCell(a && a->w ? Fixed(*a->w, 2) : QString());
+        table.AppendCell(a ? NetworkFigure(a->adjustedDifference, figures.heightDecimals)
+                           : QString());
+        table.AppendCell(a ? NetworkFigure(a->residualMm, figures.mmDecimals) : QString());
+        table.AppendCell(a && a->w ? NetworkFigure(*a->w, 2) : QString());
         table.AppendCell(NetworkLineVerdict(r, int(i)));
     }
     return table;
@@ -460,7 +466,7 @@ CellTable NetworkLoopTable(const NetworkResult& r) {
         table.AppendCell(Numbers(route.lines));
         table.AppendCell(route.closureMm.ToText(0));
         table.AppendCell(route.lengthKm ? route.lengthKm->ToText(0) : QString());
-        table.AppendCell(std::isnan(ratio) ? QString() : Fixed(ratio, 2));
+        table.AppendCell(std::isnan(ratio) ? QString() : NetworkFigure(ratio, 2));
         table.AppendCell(judged ? AllowanceShown(route.closureMm, route.allowedMm, route.verdict)
                                 : QString());
         table.AppendCell(Verdict(route.verdict));
@@ -491,13 +497,14 @@ CellTable NetworkResidualTable(const NetworkResult& r) {
         table.AppendCell(QString::number(i + 1));
         table.AppendCell(l.start);
         table.AppendCell(l.end);
-        table.AppendCell(Fixed(line.adjustedDifference, figures.heightDecimals));
-        table.AppendCell(Fixed(line.residualMm, figures.mmDecimals));
-        table.AppendCell(Fixed(line.redundancy, 3));
-        table.AppendCell(line.w ? Fixed(*line.w, 2) : QString());
+        table.AppendCell(NetworkFigure(line.adjustedDifference, figures.heightDecimals));
+        table.AppendCell(NetworkFigure(line.residualMm, figures.mmDecimals));
+        table.AppendCell(NetworkFigure(line.redundancy, 3));
+        table.AppendCell(line.w ? NetworkFigure(*line.w, 2) : QString());
         table.AppendCell(NetworkLineVerdict(r, i));
-        table.AppendCell(line.suspect && line.sigma0WithoutMm ? Fixed(*line.sigma0WithoutMm, 2)
-                                                              : QString());
+        table.AppendCell(line.suspect && line.sigma0WithoutMm
+                             ? NetworkFigure(*line.sigma0WithoutMm, 2)
+                             : QString());
     }
     return table;
 }

@@ -31,6 +31,12 @@ NetworkResult EvaluateNetwork(const NetworkInput& input);
 // its test, the heights with their standard deviations and the residuals, suspects first.
 QString NetworkReportText(const NetworkResult& result);
 
+// A figure of the solution rounded to decimals, halves away from zero on its shortest decimal
+// form, as every figure the program shows ("—" beyond exact arithmetic); and a verdict's word.
+// The report and the window show figures and verdicts through these.
+QString NetworkFigure(double value, int decimals);
+QString NetworkVerdictWord(CheckVerdict verdict);
+
 // Tables with a header row, as the files and the workbook hold them:
 // 点名, 標高(m), 標準偏差(mm): every point with a height, fixed points with an empty σ;
 CellTable NetworkHeightTable(const NetworkResult& result);

@@ -63,28 +63,6 @@ constexpr ClassChoice kClasses[] = {{LevellingClass::First, u"1級"},
                                     {LevellingClass::Simple, u"簡易"}};
 constexpr int kDefaultClass = 2;
 
-// A figure of the solution to decimals, halves away from zero, as the report rounds it.
-QString Figure(double value, int decimals) {
-    const Decimal exact = Decimal::FromDouble(value);
-    if (exact.Overflowed())
-        return QStringLiteral("—");
-    return exact.ScaledQuotient(1, 1, decimals).ToText(decimals);
-}
-
-QString VerdictWord(CheckVerdict verdict) {
-    switch (verdict) {
-        case CheckVerdict::Holds:
-            return QStringLiteral("合格");
-        case CheckVerdict::Fails:
-            return QStringLiteral("不合格");
-        case CheckVerdict::CannotCheck:
-            return QStringLiteral("判定できません");
-        case CheckVerdict::NothingToCheck:
-            break;
-    }
-    return QStringLiteral("判定なし");
-}
-
 void Colour(QLabel* label, const std::optional<QColor>& colour) {
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText,
@@ -717,11 +695,12 @@ void NetworkWindow::ShowSummary() {
                          .arg(a.unknowns)
                          .arg(a.degreesOfFreedom));
     if (a.sigma0Mm) {
-        QString text = QStringLiteral("σ₀ = %1 %2").arg(Figure(*a.sigma0Mm, 2), unit);
+        QString text = QStringLiteral("σ₀ = %1 %2").arg(NetworkFigure(*a.sigma0Mm, 2), unit);
         if (a.sigma0LimitMm)
             text += QStringLiteral("（%1 許容 %2 %3）: %4")
                         .arg(LevellingClassName(r->input.levellingClass),
-                             Figure(*a.sigma0LimitMm, 0), unit, VerdictWord(a.sigma0Verdict));
+                             NetworkFigure(*a.sigma0LimitMm, 0), unit,
+                             NetworkVerdictWord(a.sigma0Verdict));
         sigma0_->setText(text);
         if (a.sigma0Verdict == CheckVerdict::Fails)
             Colour(sigma0_, kBadColour);
@@ -731,11 +710,11 @@ void NetworkWindow::ShowSummary() {
     if (a.chiSquareVerdict != CheckVerdict::NothingToCheck) {
         chiSquare_->setText(
             QStringLiteral("χ² 検定（危険率 5 %）: [pvv]/σ² = %1 %2 χ²(%3; 0.95) = %4: %5")
-                .arg(Figure(a.chiSquare, 3), a.chiSquareVerdict == CheckVerdict::Holds
-                                                 ? QStringLiteral("≦")
-                                                 : QStringLiteral(">"))
+                .arg(NetworkFigure(a.chiSquare, 3), a.chiSquareVerdict == CheckVerdict::Holds
+                                                        ? QStringLiteral("≦")
+                                                        : QStringLiteral(">"))
                 .arg(a.degreesOfFreedom)
-                .arg(Figure(a.chiSquareLimit, 3), VerdictWord(a.chiSquareVerdict)));
+                .arg(NetworkFigure(a.chiSquareLimit, 3), NetworkVerdictWord(a.chiSquareVerdict)));
         if (a.chiSquareVerdict == CheckVerdict::Fails)
             Colour(chiSquare_, kBadColour);
     } else if (!a.aprioriSigmaMm) {
