@@ -1,6 +1,8 @@
 // Runs the in-process benchmarks (Google Benchmark flags apply) on the offscreen platform unless
-// another is set, then prints each figure beside its baseline from the same run: the ratio and
-// whether it keeps its budget. Figures are medians over the repetitions.
+// another is set, then the figures taken in turns with their baselines (turns.h; --pairs=N, 31 by
+// default; --benchmark_filter selects them too), then prints each figure beside its baseline from
+// the same run: the ratio and whether it keeps its budget. Google Benchmark's figures are medians
+// over the repetitions; a figure taken in turns is judged by the median of its pairs' ratios.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -10,7 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_entry.h"
+#include "turns.h"
+
 namespace {
+
+using namespace kovanta::bench;
 
 // Keeps every repetition's time per iteration in seconds (or only their median, when that is all
 // that is reported), by benchmark name ("save/32767").
@@ -122,8 +129,27 @@ void Ratio(const std::string& figure, double value, double baseline, double limi
          value / baseline <= limit ? kOk : kMissed, faults);
 }
 
-void Summary(const Collector& c) {
-    std::printf("\n%-44s %12s %12s %9s %-10s %-15s %s\n", "Figure (median of repetitions)", "value",
+// A figure taken in turns: the medians of the figure and of its baseline, per row when a pass
+// records rows rows, and the median of the pairs' ratios, which is what the budget judges
+// (turns.h says why). limit < 0: for reference.
+void RatioInTurns(const std::string& figure, const Turns& turns, double limit, double rows) {
+    if (!turns.Taken()) {
+        Line(figure, "-", "-", "-", "", kNotRun);
+        return;
+    }
+    char ratio[32];
+    char budget[32] = "";
+    std::snprintf(ratio, sizeof ratio, "%.2fx", turns.ratio);
+    if (limit >= 0)
+        std::snprintf(budget, sizeof budget, "<= %.2gx", limit);
+    Line(figure, Duration(turns.figure / rows), Duration(turns.baseline / rows), ratio, budget,
+         limit < 0              ? kReference
+         : turns.ratio <= limit ? kOk
+                                : kMissed);
+}
+
+void Summary(const Collector& c, const RecordFigures& record) {
+    std::printf("\n%-44s %12s %12s %9s %-10s %-15s %s\n", "Figure (median)", "value",
                 "baseline", "ratio", "budget", "verdict", "faults/op");
     for (const char* rows : {"32767", "200000"}) {
         const std::string r = rows;
@@ -136,24 +162,10 @@ void Summary(const Collector& c) {
     // Per row. The batch of 100 shows what the book's length costs FieldBook::Record. One row a
     // pass is a click: there the repaint of the visible rows dominates, so it is compared between
     // books that both fill the view (100 and 30000 rows); a 10-row book paints fewer rows, which
-    // says nothing about growth, and is shown for reference only.
-    const auto perRow = [&c](const std::string& name, double rows) {
-        const double t = c.Median(name);
-        return t < 0 ? -1 : t / rows;
-    };
-    Ratio("Record a row, 100 per pass, 30000 vs 10 rows", perRow("record/30000/100", 100),
-          perRow("record/10/100", 100), 1.2);
-    Ratio("Record a row + repaint, 30000 vs 100 rows", perRow("record/30000/1", 1),
-          perRow("record/100/1", 1), 1.2);
-    {
-        const double full = perRow("record/30000/1", 1);
-        const double few = perRow("record/10/1", 1);
-        char ratio[32] = "-";
-        if (full >= 0 && few > 0)
-            std::snprintf(ratio, sizeof ratio, "%.2fx", full / few);
-        Line("  the same, 30000 vs 10 rows (view not full)", Duration(full), Duration(few), ratio,
-             "", full < 0 || few < 0 ? kNotRun : kReference);
-    }
+    // says nothing about growth, and is shown for reference only. All three are taken in turns.
+    RatioInTurns("Record a row, 100 per pass, 30000 vs 10 rows", record.batch, 1.2, 100);
+    RatioInTurns("Record a row + repaint, 30000 vs 100 rows", record.row, 1.2, 1);
+    RatioInTurns("  the same, 30000 vs 10 rows (view not full)", record.rowFew, -1, 1);
     {
         const double handler = c.Median("echo_handler");
         const double bare = c.Median("echo_bare_label");
@@ -200,13 +212,17 @@ int main(int argc, char** argv) {
     // The offscreen platform warns on every raise(); the screens raise themselves when shown.
     if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
         qputenv("QT_LOGGING_RULES", "qt.qpa.*=false");
+    // Pairs of the figures taken in turns (turns.h).
+    const int pairs = PairsArgument(argc, argv, 31);
     benchmark::Initialize(&argc, argv);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
-    Summary(collector);
+    std::printf("\nIn turns (figure vs baseline, %d pairs, medians):\n", pairs);
+    const RecordFigures record = MeasureRecord(pairs);
+    Summary(collector, record);
     benchmark::Shutdown();
     if (absent > 0)
         std::printf("%d figure(s) not run (filtered out or failed)\n", absent);

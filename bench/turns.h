@@ -1,0 +1,58 @@
+// Figures taken in turns. A budgeted figure and its baseline are measured alternately in one
+// process (figure, baseline, baseline, figure, …), so that a burst of load from another program on
+// the machine slows both halves of a pair alike. The ratio judged is the median of the pairs'
+// ratios, not the ratio of the two medians: the two halves of a pair run within a few tens of
+// milliseconds of each other, so load that changes more slowly than that cancels in the pair's
+// ratio, and the median drops the pairs where a burst hit one half only. The two medians are taken
+// over different moments and keep the load of each (they are printed, as the times of the figure
+// and of its baseline). Google Benchmark runs each benchmark's repetitions one after the other,
+// minutes apart on a loaded machine, which is what made figures near their budget flip.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kovanta::bench {
+
+// One operation of one side of a pair; returns the seconds it counts, or a negative number when
+// it failed (after saying why on stderr). An operation may do untimed work around what it times,
+// such as taking back the rows it recorded.
+using Operation = std::function<double()>;
+
+// An operation that times all of work().
+template <class Work>
+Operation Timed(Work work) {
+    return [work]() mutable {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+}
+
+struct Turns {
+    int pairs = 0;          // 0 when the figure was not taken (filtered out or failed)
+    double figure = -1;     // median seconds per operation of the figure
+    double baseline = -1;   // the same of its baseline
+    double ratio = -1;      // median of the pairs' ratios figure / baseline
+    bool Taken() const { return pairs > 0; }
+};
+
+// Takes figure and baseline in turns, pairs times. Each side's sample runs its operation as many
+// times as make about sampleSeconds (counted once, after two warm-up operations, and kept for
+// every pair), so that a sample outlasts the scheduler's time slices yet a pair stays short.
+// Not taken when --benchmark_filter does not match name (say "check/200000 vs read_cells/200000").
+Turns InTurns(const std::string& name, int pairs, const Operation& figure,
+              const Operation& baseline, double sampleSeconds = 0.025);
+
+// Whether --benchmark_filter (as Google Benchmark reads it: a regular expression, "-" before it
+// for the names it must not match) selects name.
+bool Selected(const std::string& name);
+
+// Takes "--pairs=N" out of the arguments; fallback when it is absent.
+int PairsArgument(int& argc, char** argv, int fallback);
+
+double Median(std::vector<double> values);
+
+}  // namespace kovanta::bench
