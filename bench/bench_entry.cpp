@@ -1,5 +1,7 @@
 // Data entry: recording a row into a short and a long field book (taken in turns), and one
 // keystroke's echo.
+#include "bench_entry.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -9,7 +11,6 @@
 #include <chrono>
 #include <cstdio>
 
-#include "bench_entry.h"
 #include "benchbooks.h"
 #include "core/fieldbook.h"
 #include "core/levelling.h"

@@ -149,8 +149,8 @@ void RatioInTurns(const std::string& figure, const Turns& turns, double limit, d
 }
 
 void Summary(const Collector& c, const RecordFigures& record) {
-    std::printf("\n%-44s %12s %12s %9s %-10s %-15s %s\n", "Figure (median)", "value",
-                "baseline", "ratio", "budget", "verdict", "faults/op");
+    std::printf("\n%-44s %12s %12s %9s %-10s %-15s %s\n", "Figure (median)", "value", "baseline",
+                "ratio", "budget", "verdict", "faults/op");
     for (const char* rows : {"32767", "200000"}) {
         const std::string r = rows;
         const std::string floor = "save_floor/" + r;

@@ -32,10 +32,10 @@ Operation Timed(Work work) {
 }
 
 struct Turns {
-    int pairs = 0;          // 0 when the figure was not taken (filtered out or failed)
-    double figure = -1;     // median seconds per operation of the figure
-    double baseline = -1;   // the same of its baseline
-    double ratio = -1;      // median of the pairs' ratios figure / baseline
+    int pairs = 0;         // 0 when the figure was not taken (filtered out or failed)
+    double figure = -1;    // median seconds per operation of the figure
+    double baseline = -1;  // the same of its baseline
+    double ratio = -1;     // median of the pairs' ratios figure / baseline
     bool Taken() const { return pairs > 0; }
 };
 
