@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
-#include <chrono>
 #include <cstdio>
 
 #include "benchbooks.h"
@@ -45,7 +44,7 @@ class RecordSetup {
     // book did not come back to its length afterwards.
     double Pass(qsizetype batch) {
         FieldBook& book = program_.Book();
-        const auto start = std::chrono::steady_clock::now();
+        const double start = Now();
         for (qsizetype i = 0; i < batch; ++i) {
             if (i % 4 == 3)
                 book.Record(turningPoint_, turningPointIh_, book.NextStationNo());
@@ -53,8 +52,7 @@ class RecordSetup {
                 book.Record(station_, book.CurrentIH(), 18);
         }
         DrainEvents();
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = Now() - start;
         // Every row taken back is past row 2, where UNDO always removes it.
         for (qsizetype i = 0; i < batch; ++i) book.Undo();
         DrainEvents();

@@ -1,8 +1,9 @@
 // Runs the in-process benchmarks (Google Benchmark flags apply) on the offscreen platform unless
 // another is set, then the figures taken in turns with their baselines (turns.h; --pairs=N, 31 by
-// default; --benchmark_filter selects them too), then prints each figure beside its baseline from
-// the same run: the ratio and whether it keeps its budget. Google Benchmark's figures are medians
-// over the repetitions; a figure taken in turns is judged by the median of its pairs' ratios.
+// default; --real-time; --benchmark_filter selects them too), then prints each figure beside its
+// baseline from the same run: the ratio and whether it keeps its budget. Google Benchmark's figures
+// are medians over the repetitions; a figure taken in turns is judged by the median of its pairs'
+// ratios.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -213,14 +214,14 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
         qputenv("QT_LOGGING_RULES", "qt.qpa.*=false");
     // Pairs of the figures taken in turns (turns.h).
-    const int pairs = PairsArgument(argc, argv, 31);
+    const int pairs = TurnsArguments(argc, argv, 31);
     benchmark::Initialize(&argc, argv);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
-    std::printf("\nIn turns (figure vs baseline, %d pairs, medians):\n", pairs);
+    std::printf("\nIn turns (figure vs baseline, %d pairs, %s, medians):\n", pairs, ClockName());
     const RecordFigures record = MeasureRecord(pairs);
     Summary(collector, record);
     benchmark::Shutdown();

@@ -1,6 +1,7 @@
 #include "turns.h"
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,8 @@
 namespace kovanta::bench {
 
 namespace {
+
+bool realTime = false;
 
 // Seconds per operation of one sample of count operations; negative when one failed.
 double Sample(const Operation& operation, int count) {
@@ -43,6 +46,16 @@ int SampleCount(const Operation& operation, double sampleSeconds) {
 }
 
 }  // namespace
+
+double Now() {
+    timespec t{};
+    clock_gettime(realTime ? CLOCK_MONOTONIC : CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+const char* ClockName() {
+    return realTime ? "real time" : "CPU time";
+}
 
 bool Selected(const std::string& name) {
     std::string filter = benchmark::GetBenchmarkFilter();
@@ -93,12 +106,14 @@ Turns InTurns(const std::string& name, int pairs, const Operation& figure,
     return turns;
 }
 
-int PairsArgument(int& argc, char** argv, int fallback) {
+int TurnsArguments(int& argc, char** argv, int fallback) {
     int pairs = fallback;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--pairs=", 8) == 0)
             pairs = std::atoi(argv[i] + 8);
+        else if (std::strcmp(argv[i], "--real-time") == 0)
+            realTime = true;
         else
             argv[kept++] = argv[i];
     }

@@ -9,7 +9,6 @@
 // minutes apart on a loaded machine, which is what made figures near their budget flip.
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,13 +20,23 @@ namespace kovanta::bench {
 // such as taking back the rows it recorded.
 using Operation = std::function<double()>;
 
+// The clock of the figures taken in turns, in seconds: the CPU time of the process (all its
+// threads), or real time after --real-time. On a shared machine the real time of a sample also
+// counts the moments another program held the core, which differ from one sample to the next;
+// the CPU time does not, and the middle half of a pair's ratios narrowed from 0.96-1.22 to
+// 1.07-1.16 for the record with its repaint (load average 6 on 2 cores). Nothing measured in turns
+// waits for a device, so on a quiet machine the two clocks agree.
+double Now();
+// "CPU time" or "real time".
+const char* ClockName();
+
 // An operation that times all of work().
 template <class Work>
 Operation Timed(Work work) {
     return [work]() mutable {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = Now();
         work();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return Now() - start;
     };
 }
 
@@ -50,8 +59,9 @@ Turns InTurns(const std::string& name, int pairs, const Operation& figure,
 // for the names it must not match) selects name.
 bool Selected(const std::string& name);
 
-// Takes "--pairs=N" out of the arguments; fallback when it is absent.
-int PairsArgument(int& argc, char** argv, int fallback);
+// Takes "--pairs=N" (returned; fallback when it is absent) and "--real-time" (the clock) out of
+// the arguments.
+int TurnsArguments(int& argc, char** argv, int fallback);
 
 double Median(std::vector<double> values);
 
