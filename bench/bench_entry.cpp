@@ -1,7 +1,5 @@
 // Data entry: recording a row into a short and a long field book (taken in turns), and one
 // keystroke's echo.
-#include "bench_entry.h"
-
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -13,6 +11,7 @@
 #include "benchbooks.h"
 #include "core/fieldbook.h"
 #include "core/levelling.h"
+#include "inturns.h"
 #include "screens/benchmarkscreen.h"
 #include "screens/fieldbookscreen.h"
 #include "screens/program.h"

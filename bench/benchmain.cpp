@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_entry.h"
+#include "inturns.h"
 #include "turns.h"
 
 namespace {
@@ -149,7 +149,7 @@ void RatioInTurns(const std::string& figure, const Turns& turns, double limit, d
                                 : kMissed);
 }
 
-void Summary(const Collector& c, const RecordFigures& record) {
+void Summary(const Collector& c, const RecordFigures& record, const Turns& journal) {
     std::printf("\n%-44s %12s %12s %9s %-10s %-15s %s\n", "Figure (median)", "value", "baseline",
                 "ratio", "budget", "verdict", "faults/op");
     for (const char* rows : {"32767", "200000"}) {
@@ -182,8 +182,7 @@ void Summary(const Collector& c, const RecordFigures& record) {
         Line("Echo: keystroke + handler + repaint", Duration(key), "-", "-", "",
              key < 0 ? kNotRun : kReference);
     }
-    Ratio("Record a row with the journal (write + fsync)", c.Median("journal_record"),
-          c.Median("journal_floor"), 1.5);
+    RatioInTurns("Record a row with the journal (write + fsync)", journal, 1.5, 1);
     {
         const double print = c.Median("print/32767");
         const double floor = c.Median("print_floor/32767");
@@ -223,7 +222,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&collector);
     std::printf("\nIn turns (figure vs baseline, %d pairs, %s, medians):\n", pairs, ClockName());
     const RecordFigures record = MeasureRecord(pairs);
-    Summary(collector, record);
+    const Turns journal = MeasureJournal(pairs);
+    Summary(collector, record, journal);
     benchmark::Shutdown();
     if (absent > 0)
         std::printf("%d figure(s) not run (filtered out or failed)\n", absent);

@@ -9,6 +9,7 @@
 // minutes apart on a loaded machine, which is what made figures near their budget flip.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,6 +38,16 @@ Operation Timed(Work work) {
         const double start = Now();
         work();
         return Now() - start;
+    };
+}
+
+// The same by the wall clock whatever the clock of the turns, for work that waits for a device.
+template <class Work>
+Operation WallTimed(Work work) {
+    return [work]() mutable {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
 }
 

@@ -1,4 +1,5 @@
-// Recording a row into a long and a short field book, taken in turns (bench_entry.cpp).
+// The figures of kovanta_bench taken in turns with their baselines: recording a row into a long
+// and a short field book (bench_entry.cpp), and recording with the journal (bench_journal.cpp).
 #pragma once
 
 #include "turns.h"
@@ -14,5 +15,9 @@ struct RecordFigures {
 
 // Takes them in turns, pairs pairs each; those --benchmark_filter does not select are not taken.
 RecordFigures MeasureRecord(int pairs);
+
+// Recording a row with the journal against one write and one fsync of the same bytes, per row,
+// timed by the wall clock whatever clock the others use (the figure is the wait for the disk).
+Turns MeasureJournal(int pairs);
 
 }  // namespace kovanta::bench
