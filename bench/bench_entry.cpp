@@ -25,8 +25,9 @@ namespace {
 // while the field book screen shows it (shown; the screens of the other books, if any, sit idle
 // beside it): a book of rows rows, and batches of rows recorded at a time, each batch followed by
 // running the event loop until it is idle: that runs the deferred scroll to the new row, the
-// grid's layout and the repaint. One row a pass is what a click on NEXT→ does. The rows are taken back after each batch with UNDO's removal
-// (untimed, and the event loop drained again), so every batch meets a book of the same length.
+// grid's layout and the repaint. One row a pass is what a click on NEXT→ does. The rows are taken
+// back after each batch with UNDO's removal (untimed, and the event loop drained again), so every
+// batch meets a book of the same length.
 class RecordSetup {
   public:
     explicit RecordSetup(qsizetype rows) : rows_(rows) {
