@@ -115,25 +115,11 @@ std::string Faults(const Collector& c, const std::string& name, const std::strin
     return text;
 }
 
-// value / baseline must stay at or below limit.
-void Ratio(const std::string& figure, double value, double baseline, double limit,
-           const std::string& faults = "") {
-    if (value < 0 || baseline < 0) {
-        Line(figure, Duration(value), Duration(baseline), "-", "", kNotRun);
-        return;
-    }
-    char ratio[32];
-    char budget[32];
-    std::snprintf(ratio, sizeof ratio, "%.2fx", value / baseline);
-    std::snprintf(budget, sizeof budget, "<= %.2gx", limit);
-    Line(figure, Duration(value), Duration(baseline), ratio, budget,
-         value / baseline <= limit ? kOk : kMissed, faults);
-}
-
 // A figure taken in turns: the medians of the figure and of its baseline, per row when a pass
 // records rows rows, and the median of the pairs' ratios, which is what the budget judges
 // (turns.h says why). limit < 0: for reference.
-void RatioInTurns(const std::string& figure, const Turns& turns, double limit, double rows) {
+void RatioInTurns(const std::string& figure, const Turns& turns, double limit, double rows,
+                  bool faults = false) {
     if (!turns.Taken()) {
         Line(figure, "-", "-", "-", "", kNotRun);
         return;
@@ -143,22 +129,25 @@ void RatioInTurns(const std::string& figure, const Turns& turns, double limit, d
     std::snprintf(ratio, sizeof ratio, "%.2fx", turns.ratio);
     if (limit >= 0)
         std::snprintf(budget, sizeof budget, "<= %.2gx", limit);
+    char faultText[48] = "";
+    if (faults)
+        std::snprintf(faultText, sizeof faultText, "%.0f / %.0f", turns.figureFaults,
+                      turns.baselineFaults);
     Line(figure, Duration(turns.figure / rows), Duration(turns.baseline / rows), ratio, budget,
          limit < 0              ? kReference
          : turns.ratio <= limit ? kOk
-                                : kMissed);
+                                : kMissed,
+         faultText);
 }
 
-void Summary(const Collector& c, const RecordFigures& record, const Turns& journal) {
+void Summary(const Collector& c, const std::vector<SaveFigures>& save, const RecordFigures& record,
+             const Turns& journal) {
     std::printf("\n%-44s %12s %12s %9s %-10s %-15s %s\n", "Figure (median)", "value", "baseline",
                 "ratio", "budget", "verdict", "faults/op");
-    for (const char* rows : {"32767", "200000"}) {
-        const std::string r = rows;
-        const std::string floor = "save_floor/" + r;
-        Ratio("Save " + r + " rows, without read-back", c.Median("save_no_readback/" + r),
-              c.Median(floor), 2.0, Faults(c, "save_no_readback/" + r, floor));
-        Ratio("Save " + r + " rows, full (read-back incl.)", c.Median("save/" + r), c.Median(floor),
-              3.0, Faults(c, "save/" + r, floor));
+    for (const SaveFigures& f : save) {
+        const std::string r = std::to_string(f.rows);
+        RatioInTurns("Save " + r + " rows, without read-back", f.noReadBack, 2.0, 1, true);
+        RatioInTurns("Save " + r + " rows, full (read-back incl.)", f.full, 3.0, 1, true);
     }
     // Per row. The batch of 100 shows what the book's length costs FieldBook::Record. One row a
     // pass is a click: there the repaint of the visible rows dominates, so it is compared between
@@ -221,9 +210,10 @@ int main(int argc, char** argv) {
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     std::printf("\nIn turns (figure vs baseline, %d pairs, %s, medians):\n", pairs, ClockName());
+    const std::vector<SaveFigures> save = MeasureSave(pairs);
     const RecordFigures record = MeasureRecord(pairs);
     const Turns journal = MeasureJournal(pairs);
-    Summary(collector, record, journal);
+    Summary(collector, save, record, journal);
     benchmark::Shutdown();
     if (absent > 0)
         std::printf("%d figure(s) not run (filtered out or failed)\n", absent);

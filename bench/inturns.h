@@ -1,10 +1,24 @@
-// The figures of kovanta_bench taken in turns with their baselines: recording a row into a long
-// and a short field book (bench_entry.cpp), and recording with the journal (bench_journal.cpp).
+// The figures of kovanta_bench taken in turns with their baselines: saving a book
+// (bench_files.cpp), recording a row into a long and a short field book (bench_entry.cpp), and
+// recording with the journal (bench_journal.cpp).
 #pragma once
+
+#include <QtGlobal>
+#include <vector>
 
 #include "turns.h"
 
 namespace kovanta::bench {
+
+// Saving a book of rows rows without and with the read-back checks, against encoding the same
+// bytes and writing them with one write; by the wall clock whatever clock the others use (the
+// save syncs its file).
+struct SaveFigures {
+    qsizetype rows = 0;
+    Turns noReadBack;
+    Turns full;
+};
+std::vector<SaveFigures> MeasureSave(int pairs);
 
 // Per pass, not per row.
 struct RecordFigures {

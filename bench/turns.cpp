@@ -1,6 +1,7 @@
 #include "turns.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -16,8 +17,10 @@ namespace {
 
 bool realTime = false;
 
-// Seconds per operation of one sample of count operations; negative when one failed.
-double Sample(const Operation& operation, int count) {
+// Seconds per operation of one sample of count operations; negative when one failed. Adds the
+// minor page faults of the sample to faults.
+double Sample(const Operation& operation, int count, long& faults) {
+    const long before = MinorFaults();
     double total = 0;
     for (int i = 0; i < count; ++i) {
         const double t = operation();
@@ -25,6 +28,7 @@ double Sample(const Operation& operation, int count) {
             return -1;
         total += t;
     }
+    faults += MinorFaults() - before;
     return total / count;
 }
 
@@ -77,16 +81,18 @@ Turns InTurns(const std::string& name, int pairs, const Operation& figure,
     if (figureCount < 0 || baselineCount < 0)
         return turns;
     std::vector<double> figures, baselines, ratios;
+    long figureFaults = 0;
+    long baselineFaults = 0;
     for (int pair = 0; pair < pairs; ++pair) {
         // The order turns too (ABBA), so that what one side leaves behind in the caches and the
         // allocator favours neither.
         double a, b;
         if (pair % 2 == 0) {
-            a = Sample(figure, figureCount);
-            b = a < 0 ? -1 : Sample(baseline, baselineCount);
+            a = Sample(figure, figureCount, figureFaults);
+            b = a < 0 ? -1 : Sample(baseline, baselineCount, baselineFaults);
         } else {
-            b = Sample(baseline, baselineCount);
-            a = b < 0 ? -1 : Sample(figure, figureCount);
+            b = Sample(baseline, baselineCount, baselineFaults);
+            a = b < 0 ? -1 : Sample(figure, figureCount, figureFaults);
         }
         if (a < 0 || b <= 0)
             return turns;
@@ -98,6 +104,8 @@ Turns InTurns(const std::string& name, int pairs, const Operation& figure,
     turns.figure = Median(figures);
     turns.baseline = Median(baselines);
     turns.ratio = Median(ratios);
+    turns.figureFaults = double(figureFaults) / (double(pairs) * figureCount);
+    turns.baselineFaults = double(baselineFaults) / (double(pairs) * baselineCount);
     // The middle half of the pairs' ratios says how steady the figure is.
     std::sort(ratios.begin(), ratios.end());
     std::printf("%-48s %d pairs of %d and %d operations, ratios %.2f-%.2f (middle half)\n",
@@ -120,6 +128,12 @@ int TurnsArguments(int& argc, char** argv, int fallback) {
     argc = kept;
     argv[argc] = nullptr;
     return pairs;
+}
+
+long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 double Median(std::vector<double> values) {

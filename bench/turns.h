@@ -56,6 +56,9 @@ struct Turns {
     double figure = -1;    // median seconds per operation of the figure
     double baseline = -1;  // the same of its baseline
     double ratio = -1;     // median of the pairs' ratios figure / baseline
+    // Minor page faults per operation over all the pairs, of the figure and of its baseline.
+    double figureFaults = 0;
+    double baselineFaults = 0;
     bool Taken() const { return pairs > 0; }
 };
 
@@ -75,5 +78,10 @@ bool Selected(const std::string& name);
 int TurnsArguments(int& argc, char** argv, int fallback);
 
 double Median(std::vector<double> values);
+
+// Minor page faults of this process so far (getrusage): taken before and after a run of
+// operations, the difference per operation says how much of a figure is the kernel handing out
+// fresh pages.
+long MinorFaults();
 
 }  // namespace kovanta::bench
