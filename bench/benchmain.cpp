@@ -209,7 +209,10 @@ int main(int argc, char** argv) {
 
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
-    std::printf("\nIn turns (figure vs baseline, %d pairs, %s, medians):\n", pairs, ClockName());
+    std::printf(
+        "\nIn turns (figure vs baseline, %d pairs, medians; %s, the saves and the journal "
+        "by the wall clock):\n",
+        pairs, ClockName());
     const std::vector<SaveFigures> save = MeasureSave(pairs);
     const RecordFigures record = MeasureRecord(pairs);
     const Turns journal = MeasureJournal(pairs);

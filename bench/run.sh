@@ -33,7 +33,7 @@ status=0
 echo "== Start, memory and opening a file (one process a measurement) =="
 "$build/bench/procbench" "$startRuns" "$openRuns" || status=1
 echo
-echo "== Save, echo, print (in process, $reps repetitions, medians); record and journal (in turns, $pairs pairs) =="
+echo "== Echo, print (in process, $reps repetitions, medians); save, record, journal (in turns, $pairs pairs) =="
 "$build/bench/kovanta_bench" --benchmark_repetitions="$reps" \
   --benchmark_report_aggregates_only=true --pairs="$pairs" || status=1
 echo
