@@ -2,8 +2,11 @@
 // same cells (every character of every cell the checks look at); adjusting it against checking
 // it; comparing it with its 200,000-row return run against checking both; the profile of 200,000
 // rows against the profile of 1,000, each drawn on a 1600 x 900 picture with the per-column
-// reduction done anew every time. Prints each figure beside its baseline; exits non-zero on a
-// missed budget. Run with QT_QPA_PLATFORM=offscreen (set here when unset).
+// reduction done anew every time. Each figure is taken in turns with its baseline (turns.h;
+// --pairs=N, 31 by default; --real-time; --benchmark_filter selects them by "figure vs baseline");
+// the loading of the profile's data runs under Google Benchmark, for reference. Prints each figure
+// beside its baseline; exits non-zero on a missed budget. Run with QT_QPA_PLATFORM=offscreen (set
+// here when unset).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -21,11 +24,19 @@
 #include "core/comparison.h"
 #include "core/fieldbook.h"
 #include "screens/profilewindow.h"
+#include "turns.h"
 #include "ui/grid.h"
 
 namespace {
 
 using namespace kovanta;
+using kovanta::bench::ClockName;
+using kovanta::bench::InTurns;
+using kovanta::bench::Operation;
+using kovanta::bench::Selected;
+using kovanta::bench::Timed;
+using kovanta::bench::Turns;
+using kovanta::bench::TurnsArguments;
 
 // A sound line of rows rows after the header: every fourth row a turning point, the others
 // stations, all in whole millimetres.
@@ -120,103 +131,121 @@ const FieldBook& ReturnBook(qsizetype rows) {
     return *book;
 }
 
-void Check(benchmark::State& state) {
-    const FieldBook& book = Book(state.range(0));
-    for (auto _ : state) {
-        const CheckResult r = CheckFieldBook(book);
-        if (!r.AllHold())
-            state.SkipWithError("the book does not check");
-        benchmark::DoNotOptimize(r.sumGh);
-    }
+// The operations taken in turns. Each returns the seconds it took, or -1 when its result is
+// wrong (said on stderr).
+double Failed(const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    return -1;
 }
-BENCHMARK(Check)->Name("check")->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void CheckReturn(benchmark::State& state) {
-    const FieldBook& book = ReturnBook(state.range(0));
-    for (auto _ : state) {
-        const CheckResult r = CheckFieldBook(book);
-        if (!r.AllHold())
-            state.SkipWithError("the return book does not check");
-        benchmark::DoNotOptimize(r.sumGh);
-    }
+Operation Check(qsizetype rows) {
+    return [rows] {
+        const FieldBook& book = Book(rows);
+        bool holds = false;
+        const double t = Timed([&] {
+            const CheckResult r = CheckFieldBook(book);
+            holds = r.AllHold();
+            benchmark::DoNotOptimize(r.sumGh);
+        })();
+        return holds ? t : Failed("the book does not check");
+    };
 }
-BENCHMARK(CheckReturn)
-    ->Name("check_return")
-    ->Arg(200000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+
+// Checking the forward run and its return run, the baseline of comparing them.
+Operation CheckBoth(qsizetype rows) {
+    return [rows] {
+        const FieldBook& forward = Book(rows);
+        const FieldBook& back = ReturnBook(rows);
+        bool holds = false;
+        const double t = Timed([&] {
+            const CheckResult f = CheckFieldBook(forward);
+            const CheckResult b = CheckFieldBook(back);
+            holds = f.AllHold() && b.AllHold();
+            benchmark::DoNotOptimize(f.sumGh);
+            benchmark::DoNotOptimize(b.sumGh);
+        })();
+        return holds ? t : Failed("the forward or the return book does not check");
+    };
+}
 
 // What the 検算 window and `check --adjust` do once the known height is given: the checks with
 // the closure, then every row's correction and adjusted height.
-void Adjust(benchmark::State& state) {
-    const FieldBook& book = Book(state.range(0));
-    Decimal last;
-    Decimal::Parse(book.Cell(book.RowCount() - 1, GhColumn), &last);
-    Decimal offset;
-    Decimal::Parse(u"0.012", &offset);
-    const ClosureInput closure{(last - offset).ToText(), QStringLiteral("40"),
-                               QStringLiteral("20")};
-    for (auto _ : state) {
-        const CheckResult r = CheckFieldBook(book, closure);
-        const Adjustment a = AdjustFieldBook(book, r, closure.knownGh);
-        if (a.status != Adjustment::Status::Adjusted)
-            state.SkipWithError("the book is not adjusted");
-        benchmark::DoNotOptimize(a.corrections.back());
-    }
+Operation Adjust(qsizetype rows) {
+    return [rows] {
+        const FieldBook& book = Book(rows);
+        Decimal last;
+        Decimal::Parse(book.Cell(book.RowCount() - 1, GhColumn), &last);
+        Decimal offset;
+        Decimal::Parse(u"0.012", &offset);
+        const ClosureInput closure{(last - offset).ToText(), QStringLiteral("40"),
+                                   QStringLiteral("20")};
+        bool adjusted = false;
+        const double t = Timed([&] {
+            const CheckResult r = CheckFieldBook(book, closure);
+            const Adjustment a = AdjustFieldBook(book, r, closure.knownGh);
+            adjusted = a.status == Adjustment::Status::Adjusted;
+            benchmark::DoNotOptimize(a.corrections.back());
+        })();
+        return adjusted ? t : Failed("the book is not adjusted");
+    };
 }
-BENCHMARK(Adjust)->Name("adjust")->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void Compare(benchmark::State& state) {
-    const FieldBook& forward = Book(state.range(0));
-    const FieldBook& back = ReturnBook(state.range(0));
-    for (auto _ : state) {
-        const Comparison c =
-            CompareRuns(forward, back, {QStringLiteral("40"), QStringLiteral("5")});
-        if (!c.error.isEmpty() || c.discrepancyMm.Sign() == 0)
-            state.SkipWithError("the runs are not compared");
-        benchmark::DoNotOptimize(c.points.size());
-    }
+Operation Compare(qsizetype rows) {
+    return [rows] {
+        const FieldBook& forward = Book(rows);
+        const FieldBook& back = ReturnBook(rows);
+        bool compared = false;
+        const double t = Timed([&] {
+            const Comparison c =
+                CompareRuns(forward, back, {QStringLiteral("40"), QStringLiteral("5")});
+            compared = c.error.isEmpty() && c.discrepancyMm.Sign() != 0;
+            benchmark::DoNotOptimize(c.points.size());
+        })();
+        return compared ? t : Failed("the runs are not compared");
+    };
 }
-BENCHMARK(Compare)->Name("compare")->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor: every character of the cells the checks read, by the same kinds.
-void ReadCells(benchmark::State& state) {
-    const FieldBook& book = Book(state.range(0));
-    for (auto _ : state) {
-        unsigned sum = 0;
-        for (qsizetype row = 1; row < book.RowCount(); ++row) {
-            const bool station = book.Kind(row) == RowKind::Station;
-            for (int col = BsColumn; col <= GhColumn; ++col) {
-                if (station && (col == BsColumn || col == IhColumn))
-                    continue;
-                for (QChar c : book.Cell(row, col)) sum += c.unicode();
+Operation ReadCells(qsizetype rows) {
+    return [rows] {
+        const FieldBook& book = Book(rows);
+        return Timed([&book] {
+            unsigned sum = 0;
+            for (qsizetype row = 1; row < book.RowCount(); ++row) {
+                const bool station = book.Kind(row) == RowKind::Station;
+                for (int col = BsColumn; col <= GhColumn; ++col) {
+                    if (station && (col == BsColumn || col == IhColumn))
+                        continue;
+                    for (QChar c : book.Cell(row, col)) sum += c.unicode();
+                }
             }
-        }
-        benchmark::DoNotOptimize(sum);
-    }
+            benchmark::DoNotOptimize(sum);
+        })();
+    };
 }
-BENCHMARK(ReadCells)->Name("read_cells")->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void Draw(benchmark::State& state) {
-    const FieldBook& book = Book(state.range(0));
-    Profile profile;
-    profile.Load(book, CheckFieldBook(book));
-    QImage images[] = {QImage(1600, 900, QImage::Format_RGB32),
-                       QImage(1601, 900, QImage::Format_RGB32)};
-    int i = 0;
-    for (auto _ : state) {
-        // Two sizes in turn, so the per-column reduction is never reused.
-        QImage& image = images[i++ % 2];
-        QPainter painter(&image);
-        profile.Draw(painter, image.size(), QStringLiteral("縦断図"));
+// The profile of a book drawn on a 1600 x 900 picture.
+class Drawing {
+  public:
+    explicit Drawing(qsizetype rows) {
+        const FieldBook& book = Book(rows);
+        profile_.Load(book, CheckFieldBook(book));
     }
-}
-BENCHMARK(Draw)
-    ->Name("profile")
-    ->Arg(1000)
-    ->Arg(200000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    Operation Draw() {
+        return Timed([this] {
+            // Two sizes in turn, so the per-column reduction is never reused.
+            QImage& image = images_[i_++ % 2];
+            QPainter painter(&image);
+            profile_.Draw(painter, image.size(), QStringLiteral("縦断図"));
+        });
+    }
+
+  private:
+    Profile profile_;
+    QImage images_[2] = {QImage(1600, 900, QImage::Format_RGB32),
+                         QImage(1601, 900, QImage::Format_RGB32)};
+    int i_ = 0;
+};
 
 void LoadProfile(benchmark::State& state) {
     const FieldBook& book = Book(state.range(0));
@@ -236,24 +265,35 @@ BENCHMARK(LoadProfile)
 // Correcting the benchmark's BS: every later row's heights worked out again (every GH and IH of
 // the book changes) and the grid showing the book repainted. Two values in turn, so each pass is
 // a real change; the book is a copy of its own.
-void Correct(benchmark::State& state) {
-    std::unique_ptr<FieldBook> book = MakeBook(state.range(0));
-    Grid grid;
-    grid.resize(480, 360);
-    grid.SetBook(book.get());
-    grid.show();
-    QApplication::processEvents();
-    const QString values[] = {QStringLiteral("1.521"), QStringLiteral("1.520")};
-    int i = 0;
-    for (auto _ : state) {
-        if (!book->Correct(1, BsColumn, values[i++ % 2]).Done())
-            state.SkipWithError("the correction was not made");
-        grid.viewport()->repaint();
+class Correcting {
+  public:
+    explicit Correcting(qsizetype rows) : book_(MakeBook(rows)) {
+        grid_.resize(480, 360);
+        grid_.SetBook(book_.get());
+        grid_.show();
+        QApplication::processEvents();
     }
-    if (!CheckFieldBook(*book).AllHold())
-        state.SkipWithError("the corrected book does not check");
-}
-BENCHMARK(Correct)->Name("correct")->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();
+    ~Correcting() {
+        if (!CheckFieldBook(*book_).AllHold())
+            std::fprintf(stderr, "the corrected book does not check\n");
+    }
+    Operation Correct() {
+        return [this] {
+            bool done = false;
+            const double t = Timed([this, &done] {
+                done = book_->Correct(1, BsColumn, values_[i_++ % 2]).Done();
+                grid_.viewport()->repaint();
+            })();
+            return done ? t : Failed("the correction was not made");
+        };
+    }
+
+  private:
+    std::unique_ptr<FieldBook> book_;
+    Grid grid_;
+    const QString values_[2] = {QStringLiteral("1.521"), QStringLiteral("1.520")};
+    int i_ = 0;
+};
 
 class Collector : public benchmark::ConsoleReporter {
   public:
@@ -285,15 +325,17 @@ class Collector : public benchmark::ConsoleReporter {
 
 int missed = 0;
 
-void Ratio(const char* figure, double value, double baseline, double limit) {
-    if (value < 0 || baseline < 0) {
+// A figure taken in turns with its baseline, judged by the median of the pairs' ratios (turns.h
+// says why); the times are the medians of each side.
+void Ratio(const char* figure, const Turns& turns, double limit) {
+    if (!turns.Taken()) {
         std::printf("%-44s not run\n", figure);
         ++missed;
         return;
     }
-    const bool ok = value / baseline <= limit;
-    std::printf("%-44s %9.2f ms %9.2f ms %6.2fx  <= %.1fx  %s\n", figure, value * 1e3,
-                baseline * 1e3, value / baseline, limit, ok ? "ok" : "MISSED");
+    const bool ok = turns.ratio <= limit;
+    std::printf("%-44s %9.2f ms %9.2f ms %6.2fx  <= %.1fx  %s\n", figure, turns.figure * 1e3,
+                turns.baseline * 1e3, turns.ratio, limit, ok ? "ok" : "MISSED");
     missed += ok ? 0 : 1;
 }
 
@@ -302,26 +344,38 @@ void Ratio(const char* figure, double value, double baseline, double limit) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Pairs of the figures taken in turns (turns.h).
+    const int pairs = TurnsArguments(argc, argv, 31);
     benchmark::Initialize(&argc, argv);
     QApplication app(argc, argv);
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
-    std::printf("\n%-44s %12s %12s %7s  %s\n", "Figure (median)", "value", "baseline", "ratio",
-                "budget");
-    Ratio("Check 200000 rows vs reading their cells", collector.Median("check/200000"),
-          collector.Median("read_cells/200000"), 2.0);
-    Ratio("Adjust 200000 rows vs checking them", collector.Median("adjust/200000"),
-          collector.Median("check/200000"), 1.5);
-    const double checkBoth =
-        collector.Median("check/200000") < 0 || collector.Median("check_return/200000") < 0
-            ? -1
-            : collector.Median("check/200000") + collector.Median("check_return/200000");
-    Ratio("Compare two 200000-row runs vs checking both", collector.Median("compare/200000"),
-          checkBoth, 2.0);
-    Ratio("Correct BM's BS of 200000 rows vs checking", collector.Median("correct/200000"),
-          collector.Median("check/200000"), 2.0);
-    Ratio("Profile of 200000 rows vs 1000 rows", collector.Median("profile/200000"),
-          collector.Median("profile/1000"), 1.5);
+
+    std::printf("\nIn turns (figure vs baseline, %d pairs, %s, medians):\n", pairs, ClockName());
+    const qsizetype rows = 200000;
+    const Turns check =
+        InTurns("check/200000 vs read_cells/200000", pairs, Check(rows), ReadCells(rows));
+    const Turns adjust = InTurns("adjust/200000 vs check/200000", pairs, Adjust(rows), Check(rows));
+    const Turns compare =
+        InTurns("compare/200000 vs check_both/200000", pairs, Compare(rows), CheckBoth(rows));
+    Turns correct;
+    if (const char* name = "correct/200000 vs check/200000"; Selected(name)) {
+        Correcting correction(rows);
+        correct = InTurns(name, pairs, correction.Correct(), Check(rows));
+    }
+    Turns profile;
+    if (const char* name = "profile/200000 vs profile/1000"; Selected(name)) {
+        Drawing large(rows), small(1000);
+        profile = InTurns(name, pairs, large.Draw(), small.Draw());
+    }
+
+    std::printf("\n%-44s %12s %12s %7s  %s\n", "Figure (median; ratio: of the pairs')", "value",
+                "baseline", "ratio", "budget");
+    Ratio("Check 200000 rows vs reading their cells", check, 2.0);
+    Ratio("Adjust 200000 rows vs checking them", adjust, 1.5);
+    Ratio("Compare two 200000-row runs vs checking both", compare, 2.0);
+    Ratio("Correct BM's BS of 200000 rows vs checking", correct, 2.0);
+    Ratio("Profile of 200000 rows vs 1000 rows", profile, 1.5);
     const double load = collector.Median("profile_load/200000");
     std::printf("%-44s %9.2f ms (for reference: the GH read once per change of the book)\n",
                 "Profile data of 200000 rows", load * 1e3);

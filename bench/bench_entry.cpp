@@ -1,14 +1,17 @@
-// Data entry: recording a row into a short and a long field book, and one keystroke's echo.
+// Data entry: recording a row into a short and a long field book (taken in turns), and one
+// keystroke's echo.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <cstdio>
 
 #include "benchbooks.h"
 #include "core/fieldbook.h"
 #include "core/levelling.h"
+#include "inturns.h"
 #include "screens/benchmarkscreen.h"
 #include "screens/fieldbookscreen.h"
 #include "screens/program.h"
@@ -19,50 +22,58 @@ namespace kovanta::bench {
 namespace {
 
 // Recording into the running job's field book (Program::Book().Record, what the entry screens do)
-// while the field book screen shows it (shown, beside nothing else): range(0) rows, range(1) rows
-// at a time, each batch followed by running the event loop until it is idle: that runs the
-// deferred scroll to the new row, the grid's layout and the repaint. One row a pass is what a
-// click on NEXT→ does. The rows are taken back between batches with UNDO's removal (untimed, and
-// the event loop drained again), so every batch meets a book of the same length.
-void Record(benchmark::State& state) {
-    const qsizetype rows = state.range(0);
-    const qsizetype batch = state.range(1);
-    Program program;
-    program.JobName = QStringLiteral("県道改良工事");
-    FieldBook& book = program.Book();
-    auto* screen = static_cast<FieldBookScreen*>(program.Show(ScreenId::FieldBook));
-    Grid& grid = screen->Grid1();
-    AppendRows(book, Book(rows), 1);
-    grid.scrollToBottom();
-    DrainEvents();
-    if (book.RowCount() != rows)
-        state.SkipWithError("the field book was not filled");
+// while the field book screen shows it (shown; the screens of the other books, if any, sit idle
+// beside it): a book of rows rows, and batches of rows recorded at a time, each batch followed by
+// running the event loop until it is idle: that runs the deferred scroll to the new row, the
+// grid's layout and the repaint. One row a pass is what a click on NEXT→ does. The rows are taken
+// back after each batch with UNDO's removal (untimed, and the event loop drained again), so every
+// batch meets a book of the same length.
+class RecordSetup {
+  public:
+    explicit RecordSetup(qsizetype rows) : rows_(rows) {
+        program_.JobName = QStringLiteral("県道改良工事");
+        auto* screen = static_cast<FieldBookScreen*>(program_.Show(ScreenId::FieldBook));
+        grid_ = &screen->Grid1();
+        AppendRows(program_.Book(), Book(rows), 1);
+        grid_->scrollToBottom();
+        DrainEvents();
+    }
+    bool Filled() const { return program_.Book().RowCount() == rows_; }
 
-    const FieldBookRow station =
-        StationRow(QStringLiteral("17"), QStringLiteral("1.234"), QStringLiteral("99.876"));
-    const FieldBookRow turningPoint = TurningPointRow(
-        QStringLiteral("移器点１２"), QStringLiteral("1.402"), QStringLiteral("101.278"),
-        QStringLiteral("1.234"), QStringLiteral("99.876"));
-    const Decimal turningPointIh = Decimal::FromScaled(101278, 3);
-    for (auto _ : state) {
+    // Records batch rows and drains the event loop; returns the seconds that took, or -1 when the
+    // book did not come back to its length afterwards.
+    double Pass(qsizetype batch) {
+        FieldBook& book = program_.Book();
+        const double start = Now();
         for (qsizetype i = 0; i < batch; ++i) {
             if (i % 4 == 3)
-                book.Record(turningPoint, turningPointIh, book.NextStationNo());
+                book.Record(turningPoint_, turningPointIh_, book.NextStationNo());
             else
-                book.Record(station, book.CurrentIH(), 18);
+                book.Record(station_, book.CurrentIH(), 18);
         }
         DrainEvents();
-
-        state.PauseTiming();
+        const double seconds = Now() - start;
         // Every row taken back is past row 2, where UNDO always removes it.
         for (qsizetype i = 0; i < batch; ++i) book.Undo();
         DrainEvents();
-        if (book.RowCount() != rows || grid.model()->rowCount() != rows)
-            state.SkipWithError("the field book did not keep its length");
-        state.ResumeTiming();
+        if (book.RowCount() != rows_ || grid_->model()->rowCount() != rows_) {
+            std::fprintf(stderr, "record: the field book did not keep its length\n");
+            return -1;
+        }
+        return seconds;
     }
-    state.SetItemsProcessed(state.iterations() * batch);
-}
+
+  private:
+    qsizetype rows_;
+    Program program_;
+    Grid* grid_ = nullptr;
+    const FieldBookRow station_ =
+        StationRow(QStringLiteral("17"), QStringLiteral("1.234"), QStringLiteral("99.876"));
+    const FieldBookRow turningPoint_ = TurningPointRow(
+        QStringLiteral("移器点１２"), QStringLiteral("1.402"), QStringLiteral("101.278"),
+        QStringLiteral("1.234"), QStringLiteral("99.876"));
+    const Decimal turningPointIh_ = Decimal::FromScaled(101278, 3);
+};
 
 // The benchmark screen with its GH typed; the BS box changes between two readings, so that the
 // echo caption changes every time.
@@ -131,15 +142,29 @@ void EchoBareLabel(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Record)
-    ->Name("record")
-    ->Args({10, 1})
-    ->Args({100, 1})
-    ->Args({30000, 1})
-    ->Args({10, 100})
-    ->Args({30000, 100})
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
+RecordFigures MeasureRecord(int pairs) {
+    RecordFigures figures;
+    const char* const kBatch = "record/30000/100 vs record/10/100";
+    const char* const kRow = "record/30000/1 vs record/100/1";
+    const char* const kRowFew = "record/30000/1 vs record/10/1";
+    if (!Selected(kBatch) && !Selected(kRow) && !Selected(kRowFew))
+        return figures;
+    // The three books live side by side, each on its own field book screen; only the one
+    // recorded into has anything to lay out or paint.
+    RecordSetup few(10), hundred(100), full(30000);
+    if (!few.Filled() || !hundred.Filled() || !full.Filled()) {
+        std::fprintf(stderr, "record: the field books were not filled\n");
+        return figures;
+    }
+    const auto pass = [](RecordSetup& setup, qsizetype batch) -> Operation {
+        return [&setup, batch] { return setup.Pass(batch); };
+    };
+    figures.batch = InTurns(kBatch, pairs, pass(full, 100), pass(few, 100));
+    figures.row = InTurns(kRow, pairs, pass(full, 1), pass(hundred, 1));
+    figures.rowFew = InTurns(kRowFew, pairs, pass(full, 1), pass(few, 1));
+    return figures;
+}
+
 BENCHMARK(EchoHandler)->Name("echo_handler")->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(EchoKeystroke)->Name("echo_keystroke")->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(EchoBareLabel)->Name("echo_bare_label")->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -1,15 +1,17 @@
 // Saving a field book, against the least work that gives the same file: encoding the bytes and
-// writing them with one write. (Opening is measured in processes of its own: bench_open.cpp.)
-#include <benchmark/benchmark.h>
-
+// writing them with one write, in turns. (Opening is measured in processes of its own:
+// bench_open.cpp.)
 #include <QFile>
 #include <QSaveFile>
+#include <cstdio>
+#include <string>
 
 #include "benchbooks.h"
 #include "core/fieldbook.h"
 #include "formats/cp932.h"
 #include "formats/ldbfile.h"
 #include "formats/ldbformat.h"
+#include "inturns.h"
 
 namespace kovanta::bench {
 
@@ -20,12 +22,6 @@ QByteArray ReadAll(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
-}
-
-// Minor page faults per iteration since faults, as the counter "faults".
-void CountFaults(benchmark::State& state, long faults) {
-    state.counters["faults"] = benchmark::Counter(static_cast<double>(MinorFaults() - faults),
-                                                  benchmark::Counter::kAvgIterations);
 }
 
 // Saving: the book is a field book, as on the finish screen; the file is replaced each time, as
@@ -54,68 +50,63 @@ QByteArray WriteFloor(const SaveSetup& book, const QString& path) {
     return out;
 }
 
-void Save(benchmark::State& state) {
-    const SaveSetup book(state.range(0));
+// The save through the real save path, with its read-back checks or without them, and the floor,
+// each an operation to take in turns; every one rewrites its own file in the work folder.
+Operation Save(const SaveSetup& book) {
     const QString path = WorkPath(QStringLiteral("save-%1.ldb").arg(book.rows));
-    if (!SaveLevelDatabase(path, book.book).Ok() ||
-        ReadAll(path) != WriteFloor(book, WorkPath(QStringLiteral("check.ldb"))))
-        state.SkipWithError("the save and the floor do not write the same bytes");
-    const long faults = MinorFaults();
-    for (auto _ : state) {
-        const LdbSaveResult result = SaveLevelDatabase(path, book.book);
-        if (!result.Ok())
-            state.SkipWithError("the save failed");
-    }
-    CountFaults(state, faults);
+    return WallTimed([&book, path] {
+        if (!SaveLevelDatabase(path, book.book).Ok())
+            qFatal("the save failed");
+    });
 }
 
 // The save's own steps without its two read-back checks: the book encoded with every cell
 // checked, then written through a temporary file that replaces the old one.
-void SaveWithoutReadBack(benchmark::State& state) {
-    const SaveSetup book(state.range(0));
+Operation SaveWithoutReadBack(const SaveSetup& book) {
     const QString path = WorkPath(QStringLiteral("save-nocheck-%1.ldb").arg(book.rows));
-    const long faults = MinorFaults();
-    for (auto _ : state) {
+    return WallTimed([&book, path] {
         const LdbEncoded encoded = EncodeLevelDatabase(
             book.rows, [&book](qsizetype row, int col) { return book.Cell(row, col); });
         QSaveFile file(path);
         if (!encoded.ok || !file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
             file.write(encoded.bytes) != encoded.bytes.size() || !file.commit())
-            state.SkipWithError("the write failed");
-    }
-    CountFaults(state, faults);
+            qFatal("the write failed");
+    });
 }
 
-void SaveFloor(benchmark::State& state) {
-    const SaveSetup book(state.range(0));
+Operation SaveFloor(const SaveSetup& book) {
     const QString path = WorkPath(QStringLiteral("floor-%1.ldb").arg(book.rows));
-    const long faults = MinorFaults();
-    for (auto _ : state) {
+    return WallTimed([&book, path] {
         if (WriteFloor(book, path).isEmpty())
-            state.SkipWithError("the write failed");
-    }
-    CountFaults(state, faults);
+            qFatal("the write failed");
+    });
 }
 
 }  // namespace
 
-BENCHMARK(Save)
-    ->Name("save")
-    ->Arg(32767)
-    ->Arg(200000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(SaveWithoutReadBack)
-    ->Name("save_no_readback")
-    ->Arg(32767)
-    ->Arg(200000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(SaveFloor)
-    ->Name("save_floor")
-    ->Arg(32767)
-    ->Arg(200000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+std::vector<SaveFigures> MeasureSave(int pairs) {
+    std::vector<SaveFigures> figures;
+    for (const qsizetype rows : {32767, 200000}) {
+        SaveFigures f;
+        f.rows = rows;
+        const std::string r = std::to_string(rows);
+        const std::string noReadBack = "save_no_readback/" + r + " vs save_floor/" + r;
+        const std::string full = "save/" + r + " vs save_floor/" + r;
+        if (Selected(noReadBack) || Selected(full)) {
+            const SaveSetup book(rows);
+            const QString path = WorkPath(QStringLiteral("save-%1.ldb").arg(rows));
+            if (!SaveLevelDatabase(path, book.book).Ok() ||
+                ReadAll(path) != WriteFloor(book, WorkPath(QStringLiteral("check.ldb")))) {
+                std::fprintf(stderr, "the save and the floor do not write the same bytes\n");
+            } else {
+                f.noReadBack =
+                    InTurns(noReadBack, pairs, SaveWithoutReadBack(book), SaveFloor(book));
+                f.full = InTurns(full, pairs, Save(book), SaveFloor(book));
+            }
+        }
+        figures.push_back(f);
+    }
+    return figures;
+}
 
 }  // namespace kovanta::bench

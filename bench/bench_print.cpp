@@ -10,6 +10,7 @@
 #include "benchbooks.h"
 #include "core/fieldbook.h"
 #include "formats/ldbformat.h"
+#include "turns.h"
 #include "ui/lineprinter.h"
 #include "ui/printout.h"
 

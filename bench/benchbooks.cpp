@@ -1,7 +1,5 @@
 #include "benchbooks.h"
 
-#include <sys/resource.h>
-
 #include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QFile>
@@ -122,12 +120,6 @@ int DrainEvents() {
     int passes = 0;
     while (passes < 20 && dispatcher->processEvents(QEventLoop::AllEvents)) ++passes;
     return passes;
-}
-
-long MinorFaults() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
 }
 
 QString WorkPath(const QString& fileName) {

@@ -35,10 +35,6 @@ void AppendRows(FieldBook& book, const std::vector<QString>& cells, qsizetype fr
 // itself out from a zero timer, and the repaint that asks for comes on the pass after.
 int DrainEvents();
 
-// Minor page faults of this process so far (getrusage): taken before and after a loop, the
-// difference per iteration says how much of a figure is the kernel handing out fresh pages.
-long MinorFaults();
-
 // A folder of the run's own, removed at exit.
 QString WorkPath(const QString& fileName);
 // The book of that many rows, made once per run.

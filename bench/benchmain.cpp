@@ -1,6 +1,9 @@
 // Runs the in-process benchmarks (Google Benchmark flags apply) on the offscreen platform unless
-// another is set, then prints each figure beside its baseline from the same run: the ratio and
-// whether it keeps its budget. Figures are medians over the repetitions.
+// another is set, then the figures taken in turns with their baselines (turns.h; --pairs=N, 31 by
+// default; --real-time; --benchmark_filter selects them too), then prints each figure beside its
+// baseline from the same run: the ratio and whether it keeps its budget. Google Benchmark's figures
+// are medians over the repetitions; a figure taken in turns is judged by the median of its pairs'
+// ratios.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -10,7 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "inturns.h"
+#include "turns.h"
+
 namespace {
+
+using namespace kovanta::bench;
 
 // Keeps every repetition's time per iteration in seconds (or only their median, when that is all
 // that is reported), by benchmark name ("save/32767").
@@ -107,53 +115,47 @@ std::string Faults(const Collector& c, const std::string& name, const std::strin
     return text;
 }
 
-// value / baseline must stay at or below limit.
-void Ratio(const std::string& figure, double value, double baseline, double limit,
-           const std::string& faults = "") {
-    if (value < 0 || baseline < 0) {
-        Line(figure, Duration(value), Duration(baseline), "-", "", kNotRun);
+// A figure taken in turns: the medians of the figure and of its baseline, per row when a pass
+// records rows rows, and the median of the pairs' ratios, which is what the budget judges
+// (turns.h says why). limit < 0: for reference.
+void RatioInTurns(const std::string& figure, const Turns& turns, double limit, double rows,
+                  bool faults = false) {
+    if (!turns.Taken()) {
+        Line(figure, "-", "-", "-", "", kNotRun);
         return;
     }
     char ratio[32];
-    char budget[32];
-    std::snprintf(ratio, sizeof ratio, "%.2fx", value / baseline);
-    std::snprintf(budget, sizeof budget, "<= %.2gx", limit);
-    Line(figure, Duration(value), Duration(baseline), ratio, budget,
-         value / baseline <= limit ? kOk : kMissed, faults);
+    char budget[32] = "";
+    std::snprintf(ratio, sizeof ratio, "%.2fx", turns.ratio);
+    if (limit >= 0)
+        std::snprintf(budget, sizeof budget, "<= %.2gx", limit);
+    char faultText[48] = "";
+    if (faults)
+        std::snprintf(faultText, sizeof faultText, "%.0f / %.0f", turns.figureFaults,
+                      turns.baselineFaults);
+    Line(figure, Duration(turns.figure / rows), Duration(turns.baseline / rows), ratio, budget,
+         limit < 0              ? kReference
+         : turns.ratio <= limit ? kOk
+                                : kMissed,
+         faultText);
 }
 
-void Summary(const Collector& c) {
-    std::printf("\n%-44s %12s %12s %9s %-10s %-15s %s\n", "Figure (median of repetitions)", "value",
-                "baseline", "ratio", "budget", "verdict", "faults/op");
-    for (const char* rows : {"32767", "200000"}) {
-        const std::string r = rows;
-        const std::string floor = "save_floor/" + r;
-        Ratio("Save " + r + " rows, without read-back", c.Median("save_no_readback/" + r),
-              c.Median(floor), 2.0, Faults(c, "save_no_readback/" + r, floor));
-        Ratio("Save " + r + " rows, full (read-back incl.)", c.Median("save/" + r), c.Median(floor),
-              3.0, Faults(c, "save/" + r, floor));
+void Summary(const Collector& c, const std::vector<SaveFigures>& save, const RecordFigures& record,
+             const Turns& journal) {
+    std::printf("\n%-44s %12s %12s %9s %-10s %-15s %s\n", "Figure (median)", "value", "baseline",
+                "ratio", "budget", "verdict", "faults/op");
+    for (const SaveFigures& f : save) {
+        const std::string r = std::to_string(f.rows);
+        RatioInTurns("Save " + r + " rows, without read-back", f.noReadBack, 2.0, 1, true);
+        RatioInTurns("Save " + r + " rows, full (read-back incl.)", f.full, 3.0, 1, true);
     }
     // Per row. The batch of 100 shows what the book's length costs FieldBook::Record. One row a
     // pass is a click: there the repaint of the visible rows dominates, so it is compared between
     // books that both fill the view (100 and 30000 rows); a 10-row book paints fewer rows, which
-    // says nothing about growth, and is shown for reference only.
-    const auto perRow = [&c](const std::string& name, double rows) {
-        const double t = c.Median(name);
-        return t < 0 ? -1 : t / rows;
-    };
-    Ratio("Record a row, 100 per pass, 30000 vs 10 rows", perRow("record/30000/100", 100),
-          perRow("record/10/100", 100), 1.2);
-    Ratio("Record a row + repaint, 30000 vs 100 rows", perRow("record/30000/1", 1),
-          perRow("record/100/1", 1), 1.2);
-    {
-        const double full = perRow("record/30000/1", 1);
-        const double few = perRow("record/10/1", 1);
-        char ratio[32] = "-";
-        if (full >= 0 && few > 0)
-            std::snprintf(ratio, sizeof ratio, "%.2fx", full / few);
-        Line("  the same, 30000 vs 10 rows (view not full)", Duration(full), Duration(few), ratio,
-             "", full < 0 || few < 0 ? kNotRun : kReference);
-    }
+    // says nothing about growth, and is shown for reference only. All three are taken in turns.
+    RatioInTurns("Record a row, 100 per pass, 30000 vs 10 rows", record.batch, 1.2, 100);
+    RatioInTurns("Record a row + repaint, 30000 vs 100 rows", record.row, 1.2, 1);
+    RatioInTurns("  the same, 30000 vs 10 rows (view not full)", record.rowFew, -1, 1);
     {
         const double handler = c.Median("echo_handler");
         const double bare = c.Median("echo_bare_label");
@@ -169,8 +171,7 @@ void Summary(const Collector& c) {
         Line("Echo: keystroke + handler + repaint", Duration(key), "-", "-", "",
              key < 0 ? kNotRun : kReference);
     }
-    Ratio("Record a row with the journal (write + fsync)", c.Median("journal_record"),
-          c.Median("journal_floor"), 1.5);
+    RatioInTurns("Record a row with the journal (write + fsync)", journal, 1.5, 1);
     {
         const double print = c.Median("print/32767");
         const double floor = c.Median("print_floor/32767");
@@ -200,13 +201,22 @@ int main(int argc, char** argv) {
     // The offscreen platform warns on every raise(); the screens raise themselves when shown.
     if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
         qputenv("QT_LOGGING_RULES", "qt.qpa.*=false");
+    // Pairs of the figures taken in turns (turns.h).
+    const int pairs = TurnsArguments(argc, argv, 31);
     benchmark::Initialize(&argc, argv);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
-    Summary(collector);
+    std::printf(
+        "\nIn turns (figure vs baseline, %d pairs, medians; %s, the saves and the journal "
+        "by the wall clock):\n",
+        pairs, ClockName());
+    const std::vector<SaveFigures> save = MeasureSave(pairs);
+    const RecordFigures record = MeasureRecord(pairs);
+    const Turns journal = MeasureJournal(pairs);
+    Summary(collector, save, record, journal);
     benchmark::Shutdown();
     if (absent > 0)
         std::printf("%d figure(s) not run (filtered out or failed)\n", absent);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Build the benchmarks in Release (a build folder of their own) and print every figure beside its
 # baseline from the same run, as a ratio, with its budget. Exits 0 when every budget is met, 1
-# when one is missed or a figure could not be taken.
-#   bench/run.sh [build-dir] [repetitions] [start-runs] [open-runs]
+# when one is missed or a figure could not be taken. In-process figures with a budget against a
+# baseline are taken in turns with it, pairs times (bench/turns.h).
+#   bench/run.sh [build-dir] [repetitions] [start-runs] [open-runs] [pairs]
 # On a machine without the benchmark library this first runs scripts/setup.sh (as ./test.sh does),
 # which installs what is missing.
 set -euo pipefail
@@ -11,6 +12,7 @@ build="${1:-$here/build-bench}"
 reps="${2:-5}"
 startRuns="${3:-30}"
 openRuns="${4:-15}"
+pairs="${5:-31}"
 if ! dpkg-query -W -f='${Status}' libbenchmark-dev 2>/dev/null | grep -q 'install ok installed'; then
   "$here/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DKOVANTA_BENCH=ON
 fi
@@ -31,13 +33,13 @@ status=0
 echo "== Start, memory and opening a file (one process a measurement) =="
 "$build/bench/procbench" "$startRuns" "$openRuns" || status=1
 echo
-echo "== Save, record, echo, print (in process, $reps repetitions, medians) =="
+echo "== Echo, print (in process, $reps repetitions, medians); save, record, journal (in turns, $pairs pairs) =="
 "$build/bench/kovanta_bench" --benchmark_repetitions="$reps" \
-  --benchmark_report_aggregates_only=true || status=1
+  --benchmark_report_aggregates_only=true --pairs="$pairs" || status=1
 echo
-echo "== Checks and profile (in process, $reps repetitions, medians) =="
+echo "== Checks and profile (in process, in turns, $pairs pairs) =="
 "$build/bench/bench_checks" --benchmark_repetitions="$reps" \
-  --benchmark_report_aggregates_only=true || status=1
+  --benchmark_report_aggregates_only=true --pairs="$pairs" || status=1
 echo
 echo "== Export to CSV and .xlsx (in process, $reps repetitions, medians) =="
 "$build/bench/bench_export" --benchmark_repetitions="$reps" \
