@@ -60,9 +60,37 @@ const QByteArray kOldFile("\r\nBS\r\nIH\r\nFS\r\nGH\r\nOLD\r\n1\r\n2\r\n3\r\n4\r
 
 }  // namespace
 
+// A source of bytes that gives pieces of ten bytes and fails at its given call (counted from 1,
+// Rewind included): a disk or a network folder that stops answering in the middle of a write, or
+// while the file is read back.
+class FailingSource final : public ByteSource {
+  public:
+    FailingSource(QByteArray bytes, int failAt) : bytes_(std::move(bytes)), failAt_(failAt) {}
+    bool Rewind() override {
+        at_ = 0;
+        return ++calls_ != failAt_;
+    }
+    bool Next(QByteArrayView* piece) override {
+        if (++calls_ == failAt_)
+            return false;
+        *piece = QByteArrayView(bytes_).sliced(at_, std::min<qsizetype>(10, bytes_.size() - at_));
+        at_ += piece->size();
+        return true;
+    }
+    qint64 Size() override { return bytes_.size(); }
+
+  private:
+    QByteArray bytes_;
+    int failAt_;
+    int calls_ = 0;
+    qsizetype at_ = 0;
+};
+
 class TestLdbFile : public QObject {
     Q_OBJECT
   private slots:
+    void aSourceThatFailsLeavesTheFileAsItWas_data();
+    void aSourceThatFailsLeavesTheFileAsItWas();
     void savesAJobByteForByte();
     void savesTheFieldBookGrid();
     void opensAJob();
@@ -435,6 +463,33 @@ void TestLdbFile::largeBookRoundTrip() {
     QCOMPARE(stopped.status, WriteStatus::Cancelled);
     QVERIFY(stopped.existingUnchanged);
     QVERIFY(ReadAll(path) == before);
+}
+
+void TestLdbFile::aSourceThatFailsLeavesTheFileAsItWas_data() {
+    QTest::addColumn<int>("failAt");
+    QTest::addColumn<int>("status");
+    // 35 bytes: Rewind, four pieces and the end while writing (calls 1–6), then Rewind and the
+    // same again while reading back (calls 7–12).
+    QTest::newRow("at the start") << 1 << int(WriteStatus::WriteFailed);
+    QTest::newRow("after the first piece") << 3 << int(WriteStatus::WriteFailed);
+    QTest::newRow("at the end") << 6 << int(WriteStatus::WriteFailed);
+    QTest::newRow("reading back") << 9 << int(WriteStatus::ReadBackFailed);
+}
+
+// Whenever the bytes stop coming, the file keeps its old contents and nothing is left beside it.
+void TestLdbFile::aSourceThatFailsLeavesTheFileAsItWas() {
+    QFETCH(int, failAt);
+    QFETCH(int, status);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"job.ldb"_s);
+    QVERIFY(WriteAll(path, "the file as it was"));
+    FailingSource source(QByteArray(35, 'x'), failAt);
+    const ReplaceResult result = ReplaceFile(WriteAction::Save, path, source);
+    QCOMPARE(int(result.status), status);
+    QVERIFY(!result.message.isEmpty());
+    if (result.status == WriteStatus::WriteFailed)
+        QCOMPARE(ReadAll(path), QByteArray("the file as it was"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"job.ldb"_s});
 }
 
 QTEST_APPLESS_MAIN(TestLdbFile)
