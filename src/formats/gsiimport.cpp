@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "core/systemerror.h"
@@ -58,7 +57,7 @@ QString WordName(int index) {
             return QStringLiteral("観測差の累計");
         case 573:
             return QStringLiteral("視準距離の差");
-        case 574:
+        case gsi::kLineLength:
             return QStringLiteral("路線長");
         default:
             // 71 to 79 are the instrument's remarks and codes.
@@ -266,6 +265,8 @@ class LineReader {
         for (int i = 0; i < s.intermediates; ++i) line.intermediates.pop_back();
         while (!line.instrument.empty() && line.instrument.back().setup == index)
             line.instrument.pop_back();
+        if (!line.distances.empty() && line.distances.back().setup == index)
+            line.distances.pop_back();
         line.readings = readingsBeforeOpen_;
         line.setups.pop_back();
         open_ = false;
@@ -318,10 +319,7 @@ class LineReader {
             KeepReadingWord(word);
             return true;
         }
-        const GsiSetup::Slot slot = word.index == gsi::kBacksight1   ? GsiSetup::kB1
-                                    : word.index == gsi::kForesight1 ? GsiSetup::kF1
-                                    : word.index == gsi::kBacksight2 ? GsiSetup::kB2
-                                                                     : GsiSetup::kF2;
+        const GsiSetup::Slot slot = SlotOf(word.index);
         if (!s || s->Has(slot)) {
             const bool readTwice = RequiresTwice(*line_);
             if (s && !Complete(*s, readTwice)) {
@@ -389,7 +387,8 @@ class LineReader {
             return;
         }
         const QLatin1StringView point = PointOf(first);
-        GsiValueWord height, difference, differenceSum;
+        GsiValueWord height, difference, differenceSum, distance, length;
+        quint8 slotsRead = 0;  // of the open set-up, by this block
         bool back = false;
         bool fore = false;
         bool intermediate = false;
@@ -404,6 +403,8 @@ class LineReader {
                     GsiValueWord v;
                     if (!Value(word, block.line, &v) || !Reading(word, point, v, block.line))
                         return;
+                    if (word.index != gsi::kIntermediate)
+                        slotsRead |= quint8(1u << SlotOf(word.index));
                     back = back || word.index == gsi::kBacksight1 || word.index == gsi::kBacksight2;
                     fore = fore || word.index == gsi::kForesight1 || word.index == gsi::kForesight2;
                     intermediate = intermediate || word.index == gsi::kIntermediate;
@@ -421,11 +422,41 @@ class LineReader {
                     if (!Value(word, block.line, &differenceSum))
                         return;
                     break;
+                case gsi::kDistance:
+                    if (!Value(word, block.line, &distance))
+                        return;
+                    // A sight distance is metres; one beyond 2^31 of its unit is a damaged word.
+                    if (distance.units > GsiSetup::kMaxUnits ||
+                        distance.units < -GsiSetup::kMaxUnits) {
+                        Refuse(
+                            &word, block.line,
+                            QStringLiteral("距離の値が大きすぎます（視準距離ではありません）。"));
+                        return;
+                    }
+                    break;
+                case gsi::kLineLength:
+                    if (!Value(word, block.line, &length))
+                        return;
+                    break;
                 default:
                     Skip(word.index, false, block.line);
             }
         }
         GsiSetup* s = open_ ? &line_->setups.back() : nullptr;
+        // A distance belongs to the readings of its block (an intermediate sight's is no part of
+        // the line's length).
+        if (distance.Present()) {
+            if (s && slotsRead)
+                SetDistance(slotsRead, distance);
+            else
+                Skip(gsi::kDistance, false, block.line);
+        }
+        if (length.Present()) {
+            if (s)
+                SetInstrument(GsiInstrumentFigure::What::LineLength, length);
+            else
+                Skip(gsi::kLineLength, false, block.line);
+        }
         if (difference.Present()) {
             if (s)
                 SetInstrument(GsiInstrumentFigure::What::StationDifference, difference);
@@ -458,6 +489,32 @@ class LineReader {
         } else {
             Skip(gsi::kHeight, false, block.line);
         }
+    }
+
+    static GsiSetup::Slot SlotOf(int index) {
+        return index == gsi::kBacksight1   ? GsiSetup::kB1
+               : index == gsi::kForesight1 ? GsiSetup::kF1
+               : index == gsi::kBacksight2 ? GsiSetup::kB2
+                                           : GsiSetup::kF2;
+    }
+
+    // The distance of the open set-up's readings read (a bit a slot); a second for the same
+    // slot takes the place of the first.
+    void SetDistance(quint8 read, const GsiValueWord& value) {
+        const int setup = static_cast<int>(line_->setups.size()) - 1;
+        auto& distances = line_->distances;
+        if (distances.empty() || distances.back().setup != setup) {
+            distances.emplace_back();
+            distances.back().setup = setup;
+        }
+        GsiSightDistances& d = distances.back();
+        for (int slot = GsiSetup::kB1; slot <= GsiSetup::kF2; ++slot) {
+            if (!((read >> slot) & 1))
+                continue;
+            d.units[slot] = static_cast<qint32>(value.units);
+            d.decimals[slot] = static_cast<qint8>(value.decimals);
+        }
+        d.present = static_cast<quint8>(d.present | read);
     }
 
     // The instrument's figure of the open set-up; a second of the same kind takes the place of
@@ -599,9 +656,11 @@ QString GsiFigureName(GsiDisagreement::What what) {
         case GsiDisagreement::What::StationDifference:
             return QStringLiteral("観測差");
         case GsiDisagreement::What::StationDifferenceSum:
+            return QStringLiteral("観測差の累計");
+        case GsiDisagreement::What::LineLength:
             break;
     }
-    return QStringLiteral("観測差の累計");
+    return QStringLiteral("路線長");
 }
 
 Decimal GsiSetup::Backsight() const {
@@ -615,6 +674,30 @@ Decimal GsiSetup::Foresight() const {
 Decimal GsiLevelLine::HeightDifference() const {
     Decimal sum;
     for (const GsiSetup& s : setups) sum += s.Backsight() - s.Foresight();
+    return sum;
+}
+
+Decimal GsiSightDistances::Length(const GsiSetup& s) const {
+    const auto mean = [&](GsiSetup::Slot first, GsiSetup::Slot second) {
+        if (!s.Has(second))
+            return Of(first);
+        return (Of(first) + Of(second)) * Decimal::FromScaled(5, 1);
+    };
+    return mean(GsiSetup::kB1, GsiSetup::kB2) + mean(GsiSetup::kF1, GsiSetup::kF2);
+}
+
+std::optional<Decimal> GsiLevelLine::Length() const {
+    // Every set-up needs its distances: one entry a set-up, in order.
+    if (setups.empty() || distances.size() != setups.size())
+        return std::nullopt;
+    Decimal sum;
+    auto d = distances.begin();
+    for (const GsiSetup& s : setups) {
+        if (!d->Cover(s))
+            return std::nullopt;
+        sum += d->Length(s);
+        ++d;
+    }
     return sum;
 }
 
@@ -748,139 +831,43 @@ GsiFile ReadGsiFile(const QString& path, qsizetype pieceBytes) {
 
 namespace {
 
-// A line's field book and its check against the instrument, as BuildRows works them out.
+// A line's field book and its check against the instrument.
 struct GsiRows {
     CellTable rows{5};
     std::vector<GsiDisagreement> disagreements;
     qsizetype heightsCompared = 0;
     qsizetype stationDifferencesCompared = 0;
+    qsizetype lengthsCompared = 0;
     QStringList notes;
 };
 
-// The figures of a line as exact decimals: always exact, never too large (a result out of range
-// is marked, and shown so).
-struct DecimalFigures {
-    using Figure = Decimal;
-    static constexpr bool ok = true;
+// Whether the book's figure and the instrument's part by more than two of its last digit (the
+// instrument rounds its own means), or by more than exact arithmetic holds.
+bool Beyond(const Decimal& difference, const GsiValueWord& instrument) {
+    return !(difference.Abs().Compare(Decimal::FromScaled(2, instrument.decimals)) <= 0);
+}
 
-    Figure Start(const Decimal& gh) const { return gh; }
-    Figure Reading(const GsiValueWord& w) const { return w.Value(); }
-    Figure Mean(const GsiValueWord& a, const GsiValueWord& b) const { return MeanOf(a, b); }
-    Figure Add(const Figure& a, const Figure& b) const { return a + b; }
-    Figure Sub(const Figure& a, const Figure& b) const { return a - b; }
-    Decimal ToDecimal(const Figure& f) const { return f; }
-    int Write(char16_t* out, const Figure& f, int decimals) const {
-        return f.WriteText(out, decimals);
-    }
-    // Whether the book's figure and the instrument's part by more than two of its last digit
-    // (or by more than exact arithmetic holds).
-    bool Beyond(const Figure& difference, const GsiValueWord& instrument) const {
-        return !(difference.Abs().Compare(Decimal::FromScaled(2, instrument.decimals)) <= 0);
-    }
-};
-
-// The figures of a line as whole numbers of its finest unit (10^-scale), in 64 bits: a reading in
-// 0.01 mm, the mean of two such with one more decimal, and sums along the line. ok turns false,
-// for good, at the first figure that would not fit, and the line is then worked out again in
-// DecimalFigures.
-struct FixedFigures {
-    using Figure = qint64;
-    static constexpr int kMaxScale = 12;
-    int scale = 0;
-    mutable bool ok = true;
-
-    FixedFigures(const GsiLevelLine& line, const Decimal& gh) {
-        // One decimal more than the finest reading where a set-up is read twice, so that the
-        // mean of two is a whole number too.
-        scale = std::max(line.decimals + (line.readTwice ? 1 : 0), gh.Scale());
-        // The instrument's figures are compared in the same unit, so it is as fine as theirs.
-        for (const GsiInstrumentFigure& f : line.instrument)
-            scale = std::max(scale, f.value.decimals);
-        for (const GsiIntermediate& i : line.intermediates)
-            scale = std::max(scale, i.instrumentHeight.decimals);
-        ok = !gh.Overflowed() && scale <= kMaxScale;
-    }
-
-    static qint64 Pow10(int n) {
-        static constexpr auto kPow10 = [] {
-            std::array<qint64, kMaxScale + 1> p{};
-            p[0] = 1;
-            for (size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
-            return p;
-        }();
-        return kPow10[static_cast<size_t>(n)];
-    }
-    Figure Scaled(qint64 units, int decimals) const {
-        qint64 v = 0;
-        if (decimals > scale || __builtin_mul_overflow(units, Pow10(scale - decimals), &v))
-            ok = false;
-        return v;
-    }
-    Figure Start(const Decimal& gh) const {
-        qint64 v = 0;
-        if (!gh.ToScaled(scale, &v))
-            ok = false;
-        return v;
-    }
-    Figure Reading(const GsiValueWord& w) const { return Scaled(w.units, w.decimals); }
-    Figure Mean(const GsiValueWord& a, const GsiValueWord& b) const {
-        if (!b.Present())
-            return Reading(a);
-        // Both are whole tens of the unit (scale is finer than either), so the half is exact.
-        return Add(Reading(a), Reading(b)) / 2;
-    }
-    Figure Add(Figure a, Figure b) const {
-        Figure r = 0;
-        if (__builtin_add_overflow(a, b, &r))
-            ok = false;
-        return r;
-    }
-    Figure Sub(Figure a, Figure b) const {
-        Figure r = 0;
-        if (__builtin_sub_overflow(a, b, &r))
-            ok = false;
-        return r;
-    }
-    Decimal ToDecimal(Figure f) const { return Decimal::FromScaled(f, scale); }
-    int Write(char16_t* out, Figure f, int decimals) const {
-        return Decimal::WriteScaled(out, f, scale, decimals);
-    }
-    bool Beyond(Figure difference, const GsiValueWord& instrument) const {
-        const qint64 allowed = 2 * Pow10(scale - instrument.decimals);
-        return difference > allowed || difference < -allowed;
-    }
-};
-
-// The field book of a line from its start height gh, in the figures F works in: the benchmark
-// row, then for each set-up its intermediate sights and its foresight point, which carries the
-// next set-up's backsight; the instrument's heights and station differences compared on the
-// way. False when F could not hold a figure (nothing in out is then of use).
+// The field book of a line from its start height startGh, in exact decimals: the benchmark row,
+// then for each set-up its intermediate sights and its foresight point, which carries the next
+// set-up's backsight; the instrument's heights and station differences compared on the way.
 // heightShift is added to the instrument's heights before they are compared: the book starts
 // from a height given in place of the one the instrument worked from.
-template <class F>
-bool BuildRows(const GsiLevelLine& line, const F& figures, const Decimal& startGh,
-               const Decimal& heightShift, GsiRows* out) {
-    if (!figures.ok)
-        return false;
-    *out = GsiRows();
-    GsiRows& r = *out;
+GsiRows BuildRows(const GsiLevelLine& line, const Decimal& startGh, const Decimal& heightShift) {
+    GsiRows r;
     const int d = line.decimals;
-    using Figure = typename F::Figure;
-    const Figure shift = figures.Start(heightShift);
 
-    const auto check = [&](GsiDisagreement::What what, QLatin1StringView point, const Figure& book,
+    const auto check = [&](GsiDisagreement::What what, QLatin1StringView point, const Decimal& book,
                            const GsiValueWord& instrument) {
-        const Figure theirs = what == GsiDisagreement::What::Height
-                                  ? figures.Add(figures.Reading(instrument), shift)
-                                  : figures.Reading(instrument);
-        // The instrument rounds its own means: two of its last digit are no disagreement.
-        const Figure difference = figures.Sub(book, theirs);
-        if (!figures.Beyond(difference, instrument))
+        const Decimal theirs = what == GsiDisagreement::What::Height
+                                   ? instrument.Value() + heightShift
+                                   : instrument.Value();
+        const Decimal difference = book - theirs;
+        if (!Beyond(difference, instrument))
             return;
         r.disagreements.push_back({what, point.toString(), instrument.line,
-                                   figures.ToDecimal(book).ToText(d),
-                                   figures.ToDecimal(theirs).ToText(instrument.decimals),
-                                   Signed(figures.ToDecimal(difference), instrument.decimals)});
+                                   book.ToText(what == GsiDisagreement::What::LineLength ? 3 : d),
+                                   theirs.ToText(instrument.decimals),
+                                   Signed(difference, instrument.decimals)});
     };
 
     // Every cell written straight into one text, as CellTable takes a reader's packed cells: a
@@ -904,9 +891,9 @@ bool BuildRows(const GsiLevelLine& line, const F& figures, const Decimal& startG
         for (const char c : n) cells[used++] = static_cast<uchar>(c);
         ends.push_back(used);
     };
-    const auto figure = [&](const Figure& value) {
+    const auto figure = [&](const Decimal& value) {
         room(Decimal::kMaxTextChars);
-        used += figures.Write(cells + used, value, d);
+        used += value.WriteText(cells + used, d);
         ends.push_back(used);
     };
     for (const char16_t* title : {u"", u"BS", u"IH", u"FS", u"GH"}) {
@@ -916,16 +903,21 @@ bool BuildRows(const GsiLevelLine& line, const F& figures, const Decimal& startG
         used += t.size();
         ends.push_back(used);
     }
-    Figure gh = figures.Start(startGh);
-    Figure differenceSum{};
-    Figure nextBs = figures.Mean(line.setups.front().b1(), line.setups.front().b2());
+    Decimal gh = startGh;
+    Decimal differenceSum;
+    // The running length, while every set-up so far has its distances.
+    Decimal length;
+    bool lengthKnown = true;
+    bool lengthNoted = false;
+    auto distances = line.distances.begin();
+    Decimal nextBs = line.setups.front().Backsight();
     auto instrument = line.instrument.begin();
     auto intermediate = line.intermediates.begin();
     auto setup = line.setups.begin();
     for (size_t k = 0; k < setups; ++k, ++setup) {
         const GsiSetup& s = *setup;
-        const Figure bs = nextBs;
-        const Figure ih = figures.Add(gh, bs);
+        const Decimal bs = nextBs;
+        const Decimal ih = gh + bs;
         if (k == 0) {
             name(line.startPoint);
             figure(bs);
@@ -935,8 +927,8 @@ bool BuildRows(const GsiLevelLine& line, const F& figures, const Decimal& startG
         }
         for (int i = 0; i < s.intermediates; ++i) {
             const GsiIntermediate& side = *intermediate++;
-            const Figure reading = figures.Reading(side.reading);
-            const Figure sideGh = figures.Sub(ih, reading);
+            const Decimal reading = side.reading.Value();
+            const Decimal sideGh = ih - reading;
             name(side.point);
             empty();
             empty();
@@ -951,22 +943,31 @@ bool BuildRows(const GsiLevelLine& line, const F& figures, const Decimal& startG
         const GsiValueWord* height = nullptr;
         const GsiValueWord* stationDifference = nullptr;
         const GsiValueWord* stationDifferenceSum = nullptr;
+        const GsiValueWord* lineLength = nullptr;
         for (; instrument != line.instrument.end() && instrument->setup == int(k); ++instrument) {
             using What = GsiInstrumentFigure::What;
-            (instrument->what == What::Height              ? height
-             : instrument->what == What::StationDifference ? stationDifference
-                                                           : stationDifferenceSum) =
-                &instrument->value;
+            (instrument->what == What::Height                 ? height
+             : instrument->what == What::StationDifference    ? stationDifference
+             : instrument->what == What::StationDifferenceSum ? stationDifferenceSum
+                                                              : lineLength) = &instrument->value;
         }
-        const Figure fs = figures.Mean(s.f1(), s.f2());
-        const Figure foreGh = figures.Sub(ih, fs);
+        if (distances != line.distances.end() && distances->setup == int(k)) {
+            if (lengthKnown && distances->Cover(s))
+                length += distances->Length(s);
+            else
+                lengthKnown = false;
+            ++distances;
+        } else {
+            lengthKnown = false;
+        }
+        const Decimal fs = s.Foresight();
+        const Decimal foreGh = ih - fs;
         const QLatin1StringView forePoint = s.forePoint();
         name(forePoint);
         if (k + 1 < setups) {
-            const GsiSetup& next = *std::next(setup);
-            nextBs = figures.Mean(next.b1(), next.b2());
+            nextBs = std::next(setup)->Backsight();
             figure(nextBs);
-            figure(figures.Add(foreGh, nextBs));
+            figure(foreGh + nextBs);
         } else {
             empty();
             empty();
@@ -980,10 +981,9 @@ bool BuildRows(const GsiLevelLine& line, const F& figures, const Decimal& startG
         // The station difference of a set-up read twice: how far its two height differences
         // part, (B1 − F1) − (B2 − F2), and their running sum along the line.
         if (s.ReadTwice()) {
-            const Figure difference =
-                figures.Sub(figures.Sub(figures.Reading(s.b1()), figures.Reading(s.f1())),
-                            figures.Sub(figures.Reading(s.b2()), figures.Reading(s.f2())));
-            differenceSum = figures.Add(differenceSum, difference);
+            const Decimal difference =
+                (s.b1().Value() - s.f1().Value()) - (s.b2().Value() - s.f2().Value());
+            differenceSum += difference;
             if (stationDifference) {
                 ++r.stationDifferencesCompared;
                 check(GsiDisagreement::What::StationDifference, forePoint, difference,
@@ -999,12 +999,21 @@ bool BuildRows(const GsiLevelLine& line, const F& figures, const Decimal& startG
                            .arg(stationDifference ? stationDifference->line
                                                   : stationDifferenceSum->line);
         }
+        // The instrument's running length against the sum of the distances so far.
+        if (lineLength && lengthKnown) {
+            ++r.lengthsCompared;
+            check(GsiDisagreement::What::LineLength, forePoint, length, *lineLength);
+        } else if (lineLength && !lengthNoted) {
+            lengthNoted = true;
+            r.notes << QStringLiteral(
+                           "%1 行目: 距離が記録されていない読み取りがあるため、路線長は照合して"
+                           "いません。")
+                           .arg(lineLength->line);
+        }
         gh = foreGh;
     }
-    if (!figures.ok)
-        return false;
     r.rows = CellTable(5, std::move(text), std::move(ends));
-    return true;
+    return r;
 }
 
 }  // namespace
@@ -1066,6 +1075,7 @@ GsiImport ImportGsiLine(const GsiFile& file, int number, const std::optional<Dec
     r.setups = static_cast<qsizetype>(line.setups.size());
     r.readings = line.readings;
     r.feet = line.feet;
+    r.length = line.Length();
     r.skipped = line.skipped;
     r.notes = line.notes;
     r.startGh = gh.ToText(d);
@@ -1076,17 +1086,13 @@ GsiImport ImportGsiLine(const GsiFile& file, int number, const std::optional<Dec
             r.instrumentShift = Signed(shift, d);
     }
 
-    // Whole numbers of one fine unit first, which is what a line of real readings always fits;
-    // the general exact decimals only where a figure would not (a start height given with many
-    // decimals, an instrument's height of sixteen digits).
-    GsiRows rows;
-    if (!BuildRows(line, FixedFigures(line, gh), gh, shift, &rows))
-        BuildRows(line, DecimalFigures(), gh, shift, &rows);
+    GsiRows rows = BuildRows(line, gh, shift);
     r.rows = std::move(rows.rows);
     r.bookRows = r.rows.Rows() - 1;
     r.disagreements = std::move(rows.disagreements);
     r.heightsCompared = rows.heightsCompared;
     r.stationDifferencesCompared = rows.stationDifferencesCompared;
+    r.lengthsCompared = rows.lengthsCompared;
     r.notes += rows.notes;
     r.ok = true;
     return r;
@@ -1106,6 +1112,8 @@ QString GsiLineSummary(const GsiLevelLine& line) {
                        .arg(line.setups.size())
                        .arg(line.readings)
                        .arg(Signed(line.HeightDifference(), line.decimals), UnitName(line.feet));
+    if (const std::optional<Decimal> length = line.Length())
+        text += QStringLiteral("  路線長 %1 %2").arg(length->ToText(3), UnitName(line.feet));
     if (line.cut.IsProblem())
         text += QStringLiteral("  %1 行目で途中で切れています").arg(line.cut.line);
     return text;
@@ -1144,6 +1152,11 @@ QString ReportText(const GsiImport& import, const QString& fileName, bool listFi
         t += QStringLiteral("単位: フィート（ファイルのまま。メートルには換算していません）\n");
     else
         t += QStringLiteral("単位: メートル\n");
+    if (import.length)
+        t += QStringLiteral("路線長 S: %1 %2（視準距離の和）\n")
+                 .arg(import.length->ToText(3), UnitName(import.feet));
+    else
+        t += QStringLiteral("路線長 S: なし（視準距離が記録されていません）\n");
     if (import.startGhGiven && !import.fileStartGh.isEmpty())
         t += QStringLiteral("開始点 %1 の標高: %2（指定の値。ファイルの値は %3）\n")
                  .arg(import.startPoint, import.startGh, import.fileStartGh);
@@ -1154,16 +1167,18 @@ QString ReportText(const GsiImport& import, const QString& fileName, bool listFi
         t += QStringLiteral("開始点 %1 の標高: %2（ファイルの値）\n")
                  .arg(import.startPoint, import.startGh);
 
-    t += QStringLiteral("器械の値との照合: 標高 %1 点、観測差 %2 件\n")
+    t += QStringLiteral("器械の値との照合: 標高 %1 点、観測差 %2 件、路線長 %3 件\n")
              .arg(import.heightsCompared)
-             .arg(import.stationDifferencesCompared);
+             .arg(import.stationDifferencesCompared)
+             .arg(import.lengthsCompared);
     if (!import.instrumentShift.isEmpty() && import.heightsCompared > 0)
         t += QStringLiteral(
                  "  開始点の標高を指定したため、器械の標高はファイルの開始点の標高との差 %1 %2 "
                  "だけずらして照合しています。\n")
                  .arg(import.instrumentShift, UnitName(import.feet));
-    if (import.heightsCompared + import.stationDifferencesCompared == 0) {
-        t += QStringLiteral("  ファイルに器械の標高・観測差がないため、照合していません。\n");
+    if (import.heightsCompared + import.stationDifferencesCompared + import.lengthsCompared == 0) {
+        t += QStringLiteral(
+            "  ファイルに器械の標高・観測差・路線長がないため、照合していません。\n");
     } else if (import.disagreements.empty()) {
         t += QStringLiteral("  すべて器械の最小桁の 2 単位以内で一致しています。\n");
     } else {

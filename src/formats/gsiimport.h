@@ -4,16 +4,23 @@
 // measuring method (`*410001+00000000?......2 `: 1 BF, 2 BFFB, 3 aBF, 4 aBFFB, other digits the
 // instrument's other programs). Every other block used starts with word 11, the point id, and
 // carries a reading (331 backsight B1, 332 foresight F1, 333 intermediate sight, 335 backsight
-// B2, 336 foresight F2), the point's height (83) or the set-up's station difference (571) and its
-// running sum (572). A set-up is complete with B1 and F1, and with B2 and F2 as well when it is
-// read twice (always in the BFFB methods; in a line of an unknown method, as its first set-up
-// was read); the "a" methods read every other set-up foresight first, so a set-up may start with
-// either. A set-up that is not complete ends its line there, cut short: the set-ups before it
-// are the line. Anything else is skipped and counted, never refused.
+// B2, 336 foresight F2) with its sight distance (32), the point's height (83), the set-up's
+// station difference (571) and its running sum (572), or the line's running length (574). A set-up
+// is complete with B1 and F1, and with B2 and F2 as well when it is read twice (always in the BFFB
+// methods; in a line of an unknown method, as its first set-up was read); the "a" methods read
+// every other set-up foresight first, so a set-up may start with either. A set-up that is not
+// complete ends its line there, cut short: the set-ups before it are the line. Anything else is
+// skipped and counted, never refused.
 //
 // The book holds the heights that follow from the readings, exactly: IH = GH + BS, GH = IH − FS,
 // with the mean of two readings where a set-up was read twice. The instrument's own heights
-// (83 on a foresight or an intermediate sight) and its station differences are the check.
+// (83 on a foresight or an intermediate sight), its station differences and its running line
+// length are the check.
+//
+// A line's length S is the sum over its set-ups of the backsight distance and the foresight
+// distance, each the mean of its two readings' distances where the sight was read twice; in
+// the file's unit, as the heights (metres, or feet in a line in feet). A line with a reading
+// whose distance is not recorded has no length.
 #pragma once
 
 #include <QByteArrayView>
@@ -120,10 +127,30 @@ struct GsiSetup {
     Decimal Foresight() const;
 };
 
+// The sight distances (32) recorded with a set-up's readings, by slot. Kept apart from the
+// set-up (only a line recorded with distances has them), at most one a set-up.
+struct GsiSightDistances {
+    int setup = 0;  // into GsiLevelLine::setups
+    qint32 units[4] = {};
+    qint8 decimals[4] = {};
+    quint8 present = 0;  // a bit a slot
+
+    bool Has(GsiSetup::Slot slot) const { return (present >> slot) & 1; }
+    // Every reading of the set-up has its distance.
+    bool Cover(const GsiSetup& s) const { return (s.present & present) == s.present; }
+    Decimal Of(GsiSetup::Slot slot) const {
+        return Decimal::FromScaled(units[slot], decimals[slot]);
+    }
+    // The set-up's backsight distance plus its foresight distance, each the exact mean of two
+    // where the sight was read twice; Cover(s) must hold.
+    Decimal Length(const GsiSetup& s) const;
+};
+
 // The instrument's own figure for a set-up: the height of its foresight point (83), its station
-// difference (571) or their running sum (572). One of each kind a set-up at most.
+// difference (571), their running sum (572) or the line's running length (574). One of each kind
+// a set-up at most.
 struct GsiInstrumentFigure {
-    enum class What { Height, StationDifference, StationDifferenceSum };
+    enum class What { Height, StationDifference, StationDifferenceSum, LineLength };
     int setup = 0;  // into GsiLevelLine::setups
     What what = What::Height;
     GsiValueWord value;
@@ -161,6 +188,7 @@ struct GsiLevelLine {
     std::deque<GsiSetup> setups;
     std::deque<GsiIntermediate> intermediates;
     std::deque<GsiInstrumentFigure> instrument;  // in the order of their set-ups
+    std::deque<GsiSightDistances> distances;     // in the order of their set-ups
     std::vector<GsiSkipped> skipped;
     QStringList notes;  // things worth a look that do not stop the import
     bool feet = false;
@@ -177,6 +205,9 @@ struct GsiLevelLine {
     }
     // Σ(BS − FS): the end point's height over the start point's, from the readings.
     Decimal HeightDifference() const;
+    // S, exactly, in the line's unit (metres, or feet); none for a line without set-ups or with
+    // a reading whose distance is not recorded.
+    std::optional<Decimal> Length() const;
 };
 
 struct GsiFile {
@@ -208,7 +239,7 @@ struct GsiDisagreement {
     QString difference;  // book − instrument
 };
 
-// "標高", "観測差", "観測差の累計".
+// "標高", "観測差", "観測差の累計", "路線長".
 QString GsiFigureName(GsiDisagreement::What what);
 
 struct GsiImport {
@@ -221,9 +252,11 @@ struct GsiImport {
     QString method;
     QString startPoint;
     QString endPoint;
-    qsizetype setups = 0;
+    qsizetype setups = 0;  // n
     qsizetype readings = 0;
     bool feet = false;
+    // S (GsiLevelLine::Length), in the line's unit: metres, or feet; none without distances.
+    std::optional<Decimal> length;
     QString startGh;            // as the book holds it
     bool startGhGiven = false;  // from the caller, not from the file
     QString fileStartGh;        // the file's own, when it has one
@@ -235,6 +268,7 @@ struct GsiImport {
     GsiProblem cut;
     qsizetype heightsCompared = 0;
     qsizetype stationDifferencesCompared = 0;
+    qsizetype lengthsCompared = 0;  // the instrument's running lengths (574)
     std::vector<GsiDisagreement> disagreements;
     std::vector<GsiSkipped> skipped;
     QStringList notes;

@@ -253,6 +253,9 @@ NetworkFileResult NetworkLinesOfGsi(const GsiFile& file, const QString& sourceNa
         line.end = level.EndPoint().toString();
         line.heightDifference = level.HeightDifference();
         line.setUps = static_cast<qint64>(level.setups.size());
+        // The import's S is in metres (a line in feet was refused above).
+        if (const std::optional<Decimal> metres = level.Length())
+            line.lengthKm = metres->Shifted(-3);
         line.decimals = level.decimals;
         result.lines.push_back(std::move(line));
     }
