@@ -9,6 +9,7 @@
 #include "files.h"
 #include "formats/gsiformat.h"
 #include "formats/gsiimport.h"
+#include "formats/gsireport.h"
 
 using namespace kovanta;
 using kovanta::test::DataDir;
@@ -512,7 +513,7 @@ void TestGsiImport::methodCodes() {
     const GsiLevelLine& line = gsi.lines[0];
     QVERIFY2(GsiLineSummary(line).startsWith(u"路線 1  "_s + name + u"  A → "_s),
              qPrintable(GsiLineSummary(line)));
-    QCOMPARE(line.setups.size(), size_t(setups));
+    QCOMPARE(line.Setups(), qsizetype(setups));
     QCOMPARE(line.cut.IsProblem(), setups == 1);
     if (setups == 1)
         QVERIFY2(line.cut.reason.contains(u"7 行目からの器械点に後視 B2、前視 F2がないまま"_s),

@@ -9,6 +9,8 @@
 #include <cstdlib>
 
 #include "formats/gsiimport.h"
+#include "formats/gsireport.h"
+#include "formats/gsisetups.h"
 
 using namespace kovanta;
 
@@ -53,8 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             continue;
         }
         Check(import.rows.Rows() >= 3, "a line has a benchmark and a last point");
-        Check(import.rows.Rows() - 1 ==
-                  static_cast<qsizetype>(line.setups.size() + line.intermediates.size()) + 1,
+        Check(import.rows.Rows() - 1 == static_cast<qsizetype>(line.record->setups.size() +
+                                                               line.record->intermediates.size()) +
+                                            1,
               "one row a set-up and an intermediate sight, and the benchmark");
         // The arithmetic check: ΣBS − ΣFS of the set-ups is the last GH over the first.
         const qsizetype last = import.rows.Rows() - 1;
