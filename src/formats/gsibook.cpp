@@ -86,11 +86,8 @@ GsiRows BuildRows(const GsiLevelLine& level, const Decimal& startGh, const Decim
     }
     Decimal gh = startGh;
     Decimal differenceSum;
-    // The running length, while every set-up so far has its distances.
-    Decimal length;
-    bool lengthKnown = true;
     bool lengthNoted = false;
-    auto distances = line.distances.begin();
+    auto runningLength = line.runningLengths.begin();
     Decimal nextBs = line.setups.front().Backsight();
     auto instrument = line.instrument.begin();
     auto intermediate = line.intermediates.begin();
@@ -132,15 +129,6 @@ GsiRows BuildRows(const GsiLevelLine& level, const Decimal& startGh, const Decim
              : instrument->what == What::StationDifferenceSum ? stationDifferenceSum
                                                               : lineLength) = &instrument->value;
         }
-        if (distances != line.distances.end() && distances->setup == int(k)) {
-            if (lengthKnown && distances->Cover(s))
-                length += distances->Length(s);
-            else
-                lengthKnown = false;
-            ++distances;
-        } else {
-            lengthKnown = false;
-        }
         const Decimal fs = s.Foresight();
         const Decimal foreGh = ih - fs;
         const QLatin1StringView forePoint = s.forePoint();
@@ -180,10 +168,15 @@ GsiRows BuildRows(const GsiLevelLine& level, const Decimal& startGh, const Decim
                            .arg(stationDifference ? stationDifference->line
                                                   : stationDifferenceSum->line);
         }
-        // The instrument's running length against the sum of the distances so far.
-        if (lineLength && lengthKnown) {
+        // The instrument's running length against the sum of the distances so far (kept by the
+        // reader for each set-up with a 574).
+        std::optional<Decimal> length;
+        if (lineLength && runningLength != line.runningLengths.end() &&
+            runningLength->setup == int(k))
+            length = (runningLength++)->length;
+        if (lineLength && length) {
             ++r.lengthsCompared;
-            check(GsiDisagreement::What::LineLength, forePoint, length, *lineLength);
+            check(GsiDisagreement::What::LineLength, forePoint, *length, *lineLength);
         } else if (lineLength && !lengthNoted) {
             lengthNoted = true;
             r.notes << QStringLiteral(

@@ -61,18 +61,7 @@ Decimal GsiLevelLine::HeightDifference() const {
 }
 
 std::optional<Decimal> GsiLevelLine::Length() const {
-    // Every set-up needs its distances: one entry a set-up, in order.
-    if (!record || record->setups.empty() || record->distances.size() != record->setups.size())
-        return std::nullopt;
-    Decimal sum;
-    auto d = record->distances.begin();
-    for (const GsiSetup& s : record->setups) {
-        if (!d->Cover(s))
-            return std::nullopt;
-        sum += d->Length(s);
-        ++d;
-    }
-    return sum;
+    return record ? record->length : std::nullopt;
 }
 
 }  // namespace kovanta

@@ -147,6 +147,9 @@ class GsiLineAssembler::Impl {
         lastReadingLength_ = 0;
         lastReadingInPiece_ = false;
         lastLine_ = 0;
+        openDistances_ = {};
+        lengthDone_ = {};
+        lengthKnown_ = true;
     }
 
     void Refuse(const GsiWord* word, qsizetype line, const QString& reason) {
@@ -231,8 +234,7 @@ class GsiLineAssembler::Impl {
         for (int i = 0; i < s.intermediates; ++i) rec.intermediates.pop_back();
         while (!rec.instrument.empty() && rec.instrument.back().setup == index)
             rec.instrument.pop_back();
-        if (!rec.distances.empty() && rec.distances.back().setup == index)
-            rec.distances.pop_back();
+        openDistances_ = {};
         line.readings = readingsBeforeOpen_;
         rec.setups.pop_back();
         open_ = false;
@@ -306,6 +308,8 @@ class GsiLineAssembler::Impl {
                         .arg(SlotName(word.index)));
                 return false;
             }
+            if (s)
+                Settle(*rec_);
             rec_->setups.emplace_back();
             s = &rec_->setups.back();
             s->firstLine = static_cast<int>(line);
@@ -467,13 +471,7 @@ class GsiLineAssembler::Impl {
     // The distance of the open set-up's readings read (a bit a slot); a second for the same
     // slot takes the place of the first.
     void SetDistance(quint8 read, const GsiValueWord& value) {
-        const int setup = static_cast<int>(rec_->setups.size()) - 1;
-        auto& distances = rec_->distances;
-        if (distances.empty() || distances.back().setup != setup) {
-            distances.emplace_back();
-            distances.back().setup = setup;
-        }
-        GsiSightDistances& d = distances.back();
+        GsiSightDistances& d = openDistances_;
         for (int slot = GsiSetup::kB1; slot <= GsiSetup::kF2; ++slot) {
             if (!((read >> slot) & 1))
                 continue;
@@ -497,6 +495,26 @@ class GsiLineAssembler::Impl {
         figures.push_back({setup, what, value});
     }
 
+    // The open set-up, complete, followed by the next or ending the line: its length goes into
+    // the line's, and the running length where the instrument gives its own.
+    void Settle(GsiLineRecord& rec) {
+        const GsiSetup& s = rec.setups.back();
+        const int index = static_cast<int>(rec.setups.size()) - 1;
+        if (lengthKnown_ && openDistances_.Cover(s))
+            lengthDone_ += openDistances_.Length(s);
+        else
+            lengthKnown_ = false;
+        openDistances_ = {};
+        for (auto it = rec.instrument.rbegin(); it != rec.instrument.rend() && it->setup == index;
+             ++it) {
+            if (it->what == GsiInstrumentFigure::What::LineLength) {
+                rec.runningLengths.push_back(
+                    {index, lengthKnown_ ? std::optional<Decimal>(lengthDone_) : std::nullopt});
+                break;
+            }
+        }
+    }
+
     void CloseLine() {
         if (!line_)
             return;
@@ -517,6 +535,12 @@ class GsiLineAssembler::Impl {
                            .arg(s.firstLine)
                            .arg(Missing(s, readTwice))});
         }
+        if (open_) {
+            Settle(rec);
+            open_ = false;
+        }
+        if (lengthKnown_ && !rec.setups.empty())
+            rec.length = lengthDone_;
         if (pendingStart_.Present()) {
             rec.startHeight = pendingStart_;
             line.startPoint = pendingPoint_;
@@ -547,8 +571,11 @@ class GsiLineAssembler::Impl {
     GsiFile& file_;
     QByteArrayView bytes_;  // the piece being read
     std::vector<GsiWord> words_;
-    GsiLevelLine* line_ = nullptr;  // the line being read
-    GsiLineRecord* rec_ = nullptr;  // its set-ups
+    GsiLevelLine* line_ = nullptr;     // the line being read
+    GsiLineRecord* rec_ = nullptr;     // its set-ups
+    GsiSightDistances openDistances_;  // of the open set-up
+    Decimal lengthDone_;               // of the set-ups before the open one
+    bool lengthKnown_ = true;          // every reading before the open set-up has its distance
     bool open_ = false;
     bool unitKnown_ = false;
     qsizetype readingsBeforeOpen_ = 0;  // the line's readings before its open set-up

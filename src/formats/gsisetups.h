@@ -2,11 +2,12 @@
 // gsiimport.h): a line of a hundred thousand set-ups is held whole before its book is made, so a
 // set-up is kept in 48 bytes, its readings as 32-bit whole numbers of their unit and its two
 // points as references to names kept once (gsinames.h); what only some lines have (intermediate
-// sights, the instrument's figures, sight distances) in lists of their own.
+// sights, the instrument's figures) in lists of their own.
 #pragma once
 
 #include <QLatin1StringView>
 #include <deque>
+#include <optional>
 
 #include "core/decimal.h"
 #include "formats/gsiimport.h"
@@ -69,10 +70,9 @@ struct GsiSetup {
     Decimal Foresight() const;
 };
 
-// The sight distances (32) recorded with a set-up's readings, by slot. Kept apart from the
-// set-up (only a line recorded with distances has them), at most one a set-up.
+// The sight distances (32) recorded with the open set-up's readings, by slot, until the set-up is
+// followed by the next (or ends the line) and its length is added to the line's.
 struct GsiSightDistances {
-    int setup = 0;  // into GsiLineRecord::setups
     qint32 units[4] = {};
     qint8 decimals[4] = {};
     quint8 present = 0;  // a bit a slot
@@ -106,8 +106,17 @@ struct GsiLineRecord {
     std::deque<GsiSetup> setups;
     std::deque<GsiIntermediate> intermediates;
     std::deque<GsiInstrumentFigure> instrument;  // in the order of their set-ups
-    std::deque<GsiSightDistances> distances;     // in the order of their set-ups
     bool readTwice = false;                      // a set-up of the line is read twice
+    // S: the sum of the set-ups' lengths; none when a reading has no distance.
+    std::optional<Decimal> length;
+    // The book's running length at each set-up with the instrument's own (574), in their order;
+    // none where a reading so far has no distance. Only these are kept: a line of a hundred
+    // thousand set-ups pays for its distances with no page of its own.
+    struct RunningLength {
+        int setup = 0;
+        std::optional<Decimal> length;
+    };
+    std::deque<RunningLength> runningLengths;
 };
 
 }  // namespace kovanta
