@@ -5,10 +5,13 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "app/commands.h"
 #include "app/output.h"
@@ -97,7 +100,20 @@ int UsageError(const QString& problem) {
 
 // Everything that needs no window: help, version, the commands and usage errors.
 int RunCommandLine(int argc, char* argv[], QCommandLineParser& parser, bool parsed) {
-    QCoreApplication app(argc, argv);
+    // A report drawn as a PDF needs the print font, so a GUI application, on the platform that
+    // draws off the screen: still no display.
+    const QStringList given = parser.positionalArguments();
+    const bool draws = parsed && given.value(0) == kNetworkVerb &&
+                       std::any_of(given.begin(), given.end(), [](const QString& a) {
+                           return a.endsWith(QLatin1StringView(".pdf"), Qt::CaseInsensitive);
+                       });
+    std::unique_ptr<QCoreApplication> app;
+    if (draws) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(QStringLiteral("kovanta"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KOVANTA_VERSION));
     if (!parsed)
@@ -144,7 +160,7 @@ void OpeningDisplay(QtMsgType type, const QMessageLogContext& context, const QSt
                           "kovanta: 画面（ディスプレイ）を開けないため、Kovanta のウィンドウを表示"
                           "できません。デスクトップの中で起動するか、環境変数 DISPLAY を確かめて"
                           "ください。\n画面の要らないコマンド（kovanta check, export, compare, "
-                          "import）はこのまま使えます。\n"));
+                          "import, network）はこのまま使えます。\n"));
         std::_Exit(2);
     }
     // The plugin's own account of the failure comes just before it.

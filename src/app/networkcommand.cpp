@@ -10,11 +10,13 @@
 #include "app/output.h"
 #include "core/fieldbook.h"
 #include "core/networkreport.h"
+#include "core/typednumber.h"
 #include "formats/export.h"
 #include "formats/gsiimport.h"
 #include "formats/ldbfile.h"
 #include "formats/networkfile.h"
 #include "formats/networkworkbook.h"
+#include "ui/printout.h"
 
 namespace kovanta {
 
@@ -33,7 +35,7 @@ QString Usage() {
         "使い方: kovanta network SOURCE... --fix NAME=H [--fix NAME=H ...]\n"
         "            (--class 1|2|3|4|簡易 | --sigma-mm C) [--weight distance|setups]\n"
         "            [--exclude N,...] [--known-allowance-mm C]\n"
-        "            [--heights OUT.csv] [--lines OUT.csv] [--report OUT.xlsx]\n"
+        "            [--heights OUT.csv] [--lines OUT.csv] [--report OUT.xlsx|OUT.pdf]\n"
         "水準網の往復差・環閉合差を点検し、最小二乗法で平均計算します。\n"
         "  SOURCE                 路線: FILE.gsi（全路線）, FILE.gsi:7,8（選んだ路線）,\n"
         "                         BOOK.ldb@S（野帳一冊、S は路線長 km。省くと距離なし）,\n"
@@ -50,6 +52,7 @@ QString Usage() {
         "  --heights OUT.csv      点名,標高(m),標準偏差(mm)\n"
         "  --lines OUT.csv        路線ごとの観測値・調整高低差・残差・w・判定\n"
         "  --report OUT.xlsx      Excel ブック（シート 路線, 往復差, 環, 成果）\n"
+        "  --report OUT.pdf       報告書（画面の PRINT と同じ）\n"
         "終了コード: 0 すべて合格, 1 不合格の点検あり（往復差、環、σ₀、過大誤差の疑い、\n"
         "            固定点につながらない部分）, 2 入力を読めない・出力を書けない・使い方の誤り\n");
 }
@@ -69,8 +72,9 @@ bool EndsWith(const QString& path, QLatin1StringView extension) {
 }
 
 // A figure given on the command line; the reason when it is not one.
+// Read as every verb reads a number typed on the command line: full-width digits as digits.
 QString ReadFigure(const QString& text, const QString& option, bool positive, Decimal* out) {
-    if (Decimal::Parse(text, out) != Decimal::ParseStatus::Ok)
+    if (ReadTypedNumber(text, out) != TypedNumber::Ok)
         return QStringLiteral("%1 の値「%2」は数値ではありません").arg(option, text);
     if (positive && out->Sign() <= 0)
         return QStringLiteral("%1 の値「%2」は 0 より大きい数値にしてください").arg(option, text);
@@ -217,7 +221,7 @@ int RunNetworkCommand(const QStringList& arguments) {
             return UsageError(
                 QStringLiteral("--fix は 点名=標高 の形にしてください: %1").arg(given));
         NetworkFixedPoint point{given.left(equals), {}};
-        if (Decimal::Parse(given.mid(equals + 1), &point.height) != Decimal::ParseStatus::Ok)
+        if (ReadTypedNumber(given.mid(equals + 1), &point.height) != TypedNumber::Ok)
             return UsageError(QStringLiteral("--fix %1 の標高「%2」は数値ではありません")
                                   .arg(point.name, given.mid(equals + 1)));
         input.fixedPoints.push_back(point);
@@ -237,12 +241,10 @@ int RunNetworkCommand(const QStringList& arguments) {
         }
     }
     const QString reportPath = parser.value(report);
-    if (parser.isSet(report) && !EndsWith(reportPath, QLatin1StringView(".xlsx")))
+    const bool pdfReport = EndsWith(reportPath, QLatin1StringView(".pdf"));
+    if (parser.isSet(report) && !pdfReport && !EndsWith(reportPath, QLatin1StringView(".xlsx")))
         return UsageError(
-            EndsWith(reportPath, QLatin1StringView(".pdf"))
-                ? QStringLiteral("PDF の報告書は画面の「水準網平均」から印刷してください: %1")
-                      .arg(reportPath)
-                : QStringLiteral("--report の拡張子は .xlsx にしてください: %1").arg(reportPath));
+            QStringLiteral("--report の拡張子は .xlsx か .pdf にしてください: %1").arg(reportPath));
 
     QStringList read;
     for (const QString& source : sources)
@@ -286,10 +288,17 @@ int RunNetworkCommand(const QStringList& arguments) {
         if (const QString bad = WriteCsv(parser.value(lines), NetworkLineTable(result));
             !bad.isEmpty())
             return Failure(bad);
-    if (parser.isSet(report))
+    if (parser.isSet(report) && pdfReport) {
+        // The report as the window prints it.
+        if (const QString bad = WriteLinesPdf(reportPath, QStringLiteral("水準網平均"),
+                                              NetworkReportText(result).split(u'\n'));
+            !bad.isEmpty())
+            return Failure(QStringLiteral("%1: %2").arg(reportPath, bad));
+    } else if (parser.isSet(report)) {
         if (const ExportResult written = ExportNetworkWorkbook(reportPath, result, read);
             !written.Ok())
             return Failure(QStringLiteral("%1: %2").arg(reportPath, written.message));
+    }
     return result.AllHold() ? kAllHold : kCheckFails;
 }
 

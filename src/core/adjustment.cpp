@@ -4,7 +4,7 @@
 
 #include "core/checks.h"
 #include "core/fieldbook.h"
-#include "core/textwidth.h"
+#include "core/texttable.h"
 
 namespace kovanta {
 
@@ -129,25 +129,19 @@ QString AdjustmentReportText(const Adjustment& a, const FieldBook& book) {
         out +=
             QStringLiteral("    許容範囲は判定していません（路線長 S と許容係数 k が必要です）\n");
 
+    // Names to the widest of them (24 columns at the most), the figures ending in one column.
     const qsizetype rows = a.Rows();
-    int nameWidth = 8;
+    TextTable table({{TextTable::Align::Left, 8, 24, 0},
+                     TextTable::Fixed(TextTable::Align::Right, 14),
+                     TextTable::Fixed(TextTable::Align::Right, 10),
+                     TextTable::Fixed(TextTable::Align::Right, 14)});
+    for (qsizetype row = 1; row <= rows; ++row) table.Fit(0, book.Cell(row, NameColumn));
+    out.reserve(out.size() + rows * 64);
+    table.AppendRow(out, {QStringLiteral("点名"), QStringLiteral("観測GH"),
+                          QStringLiteral("補正量"), QStringLiteral("調整GH")});
     for (qsizetype row = 1; row <= rows; ++row)
-        nameWidth = std::max(nameWidth, std::min(24, TextColumns(book.Cell(row, NameColumn))));
-    constexpr int kHeight = 14;
-    constexpr int kCorrection = 10;
-    out.reserve(out.size() + rows * (nameWidth + 2 * kHeight + kCorrection + 8));
-    out += QStringLiteral("    ") + PadRight(QStringLiteral("点名"), nameWidth) +
-           PadLeft(QStringLiteral("観測GH"), kHeight) +
-           PadLeft(QStringLiteral("補正量"), kCorrection) +
-           PadLeft(QStringLiteral("調整GH"), kHeight) + u'\n';
-    for (qsizetype row = 1; row <= rows; ++row) {
-        out += QStringLiteral("    ");
-        out += PadRight(book.Text(row, NameColumn), nameWidth);
-        out += PadLeft(book.Text(row, GhColumn), kHeight);
-        out += PadLeft(a.CorrectionMmText(row), kCorrection);
-        out += PadLeft(a.AdjustedGhText(book, row), kHeight);
-        out += u'\n';
-    }
+        table.AppendRow(out, {book.Text(row, NameColumn), book.Text(row, GhColumn),
+                              a.CorrectionMmText(row), a.AdjustedGhText(book, row)});
     return out;
 }
 

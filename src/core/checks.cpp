@@ -1,8 +1,8 @@
 #include "core/checks.h"
 
-#include <cmath>
-
-#include "core/textwidth.h"
+#include "core/allowance.h"
+#include "core/correctiontext.h"
+#include "core/texttable.h"
 #include "core/typedfigures.h"
 
 namespace kovanta {
@@ -126,22 +126,12 @@ void CheckClosure(CheckResult& r, bool lastGhOk, const ClosureInput& input) {
         return;
     }
     r.misclosureMm = (r.ghLast - known).Shifted(3);
-    r.allowedMm = k.ToDouble() * std::sqrt(length.ToDouble());
-    // |w| <= k·√S compared as w² <= k²·S, exactly.
-    const Decimal w2 = r.misclosureMm * r.misclosureMm;
-    const Decimal limit2 = k * k * length;
-    bool within;
-    if (w2.Overflowed() || limit2.Overflowed()) {
-        const double w = std::abs(r.misclosureMm.ToDouble());
-        if (std::isnan(w)) {
-            r.closureError = QStringLiteral("閉合差が大きすぎて計算できません");
-            return;
-        }
-        within = w <= r.allowedMm;
-    } else {
-        within = w2.Compare(limit2) <= 0;
+    const CheckVerdict verdict = JudgeRootAllowance(r.misclosureMm, k, length, &r.allowedMm);
+    if (verdict == CheckVerdict::CannotCheck) {
+        r.closureError = QStringLiteral("閉合差が大きすぎて計算できません");
+        return;
     }
-    r.closure = within ? CheckVerdict::Holds : CheckVerdict::Fails;
+    r.closure = verdict;
 }
 
 }  // namespace
@@ -358,11 +348,11 @@ namespace {
 
 void Line(QString& out, const QString& label, const QString& value, const QString& after = {}) {
     // Padded in the columns of the print font, where Σ, × and ± are as wide as a kanji: the
-    // labels take the same room and the numbers end in the same column, so their points line
-    // up on paper.
-    out += QStringLiteral("    ") + label;
-    out += QString(std::max(1, 24 - TextColumns(label)), u' ');
-    out += QString(std::max(0, 14 - TextColumns(value)), u' ') + value + after + u'\n';
+    // labels take the same room (a blank at least after a long one) and the numbers end in the
+    // same column, so their points line up on paper.
+    static const TextTable kLines({TextTable::Fixed(TextTable::Align::Left, 23),
+                                   TextTable::Fixed(TextTable::Align::Right, 14, 1)});
+    kLines.AppendRow(out, {label, value}, after);
 }
 
 void ToleranceLine(QString& out, const Decimal& tolerance) {
@@ -377,24 +367,7 @@ QString MisclosureText(const CheckResult& r) {
 }
 
 QString AllowanceText(const CheckResult& r) {
-    // k·√S rounded to a tenth, or to as many decimals as the misclosure has when it has more,
-    // and further still while the rounded figure would say the opposite of the verdict
-    // ("閉合差 -15.5 mm, 許容 15.5 mm, 不合格" reads as a contradiction; 15.49 does not).
-    const Decimal misclosure = r.misclosureMm.Abs();
-    const QString exact = MisclosureText(r);
-    const qsizetype point = exact.indexOf(u'.');
-    int decimals = std::max<int>(1, point < 0 ? 0 : int(exact.size() - point - 1));
-    QString text;
-    for (; decimals <= 12; ++decimals) {
-        text = QString::number(r.allowedMm, 'f', decimals);
-        Decimal shown;
-        if (Decimal::Parse(text, &shown) != Decimal::ParseStatus::Ok)
-            break;
-        const bool within = misclosure.Compare(shown) <= 0;
-        if (within == (r.closure == CheckVerdict::Holds))
-            break;
-    }
-    return text;
+    return AllowanceShown(r.misclosureMm, r.allowedMm, r.closure);
 }
 
 QString CheckReportText(const CheckResult& r, const QString& title) {

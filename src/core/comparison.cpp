@@ -2,10 +2,10 @@
 
 #include <QHash>
 #include <algorithm>
-#include <cmath>
 
+#include "core/allowance.h"
 #include "core/fieldbook.h"
-#include "core/textwidth.h"
+#include "core/texttable.h"
 #include "core/typedfigures.h"
 
 namespace kovanta {
@@ -30,7 +30,7 @@ bool ReadGh(const FieldBook& book, qsizetype row, Decimal* out) {
     return Decimal::ParseStored(book.Cell(row, GhColumn), out) == Decimal::ParseStatus::Ok;
 }
 
-// Judges |mm| <= c·√S exactly (as mm² <= c²·S); sets the error when the inputs are unusable.
+// Judges the 往復差 against c·√S; sets the error when the inputs are unusable.
 void JudgeAllowance(Comparison& r, const ComparisonInput& input) {
     r.input = input;
     if (input.lengthKm.trimmed().isEmpty() && input.allowanceMm.trimmed().isEmpty()) {
@@ -48,13 +48,7 @@ void JudgeAllowance(Comparison& r, const ComparisonInput& input) {
         r.allowanceError = QStringLiteral("路線長と許容係数は0以上の値にしてください");
         return;
     }
-    r.allowedMm = c.ToDouble() * std::sqrt(length.ToDouble());
-    const Decimal w2 = r.discrepancyMm * r.discrepancyMm;
-    const Decimal limit2 = c * c * length;
-    const bool within = w2.Overflowed() || limit2.Overflowed()
-                            ? std::abs(r.discrepancyMm.ToDouble()) <= r.allowedMm
-                            : w2.Compare(limit2) <= 0;
-    r.verdict = within ? CheckVerdict::Holds : CheckVerdict::Fails;
+    r.verdict = JudgeRootAllowance(r.discrepancyMm, c, length, &r.allowedMm);
 }
 
 }  // namespace
@@ -200,8 +194,10 @@ QString ComparisonReportText(const Comparison& r, const QString& forwardTitle,
         out += QStringLiteral("    ") + r.error + u'\n';
         return out;
     }
+    static const TextTable kLines({TextTable::Fixed(TextTable::Align::Left, 28),
+                                   TextTable::Fixed(TextTable::Align::Right, 14)});
     auto line = [&out](const QString& label, const QString& value, const QString& after = {}) {
-        out += QStringLiteral("    ") + PadRight(label, 28) + PadLeft(value, 14) + after + u'\n';
+        kLines.AppendRow(out, {label, value}, after);
     };
     line(QStringLiteral("往路の高低差 %1 → %2").arg(r.forwardFirst, r.forwardLast),
          r.forwardDifference.ToText());
@@ -215,7 +211,7 @@ QString ComparisonReportText(const Comparison& r, const QString& forwardTitle,
             QStringLiteral("    許容範囲は判定していません（路線長 S と許容係数 c が必要です）\n");
     } else {
         line(QStringLiteral("許容 c√S"),
-             QString::number(r.allowedMm, 'f', 1) + QStringLiteral(" mm"),
+             AllowanceShown(r.discrepancyMm, r.allowedMm, r.verdict) + QStringLiteral(" mm"),
              QStringLiteral("（c = %1 mm, S = %2 km）")
                  .arg(r.input.allowanceMm.trimmed(), r.input.lengthKm.trimmed()));
     }
@@ -234,20 +230,20 @@ QString ComparisonReportText(const Comparison& r, const QString& forwardTitle,
         out += QStringLiteral(
             "両端のほかに両方の野帳にある点名はありません（点名は記録のとおりに比べ、"
             "全角と半角の文字は別の名前です）\n");
-    int nameWidth = 8;
-    for (const ComparedPoint& p : r.points)
-        nameWidth = std::max(nameWidth, std::min(24, TextColumns(p.name)));
-    out += QStringLiteral("    ") + PadRight(QStringLiteral("点名"), nameWidth) +
-           PadLeft(QStringLiteral("往路GH"), 14) + PadLeft(QStringLiteral("復路GH"), 14) +
-           PadLeft(QStringLiteral("差(mm)"), 10) + u'\n';
+    // Names to the widest of them (24 columns at the most), the figures ending in one column.
+    TextTable points({{TextTable::Align::Left, 8, 24, 0},
+                      TextTable::Fixed(TextTable::Align::Right, 14),
+                      TextTable::Fixed(TextTable::Align::Right, 14),
+                      TextTable::Fixed(TextTable::Align::Right, 10)});
+    for (const ComparedPoint& p : r.points) points.Fit(0, p.name);
+    points.AppendRow(out, {QStringLiteral("点名"), QStringLiteral("往路GH"),
+                           QStringLiteral("復路GH"), QStringLiteral("差(mm)")});
     for (const ComparedPoint& p : r.points) {
-        out += QStringLiteral("    ") + PadRight(p.name, nameWidth);
         if (p.ok)
-            out += PadLeft(p.forwardGh.ToText(), 14) + PadLeft(p.returnGh.ToText(), 14) +
-                   PadLeft(p.differenceMm.ToText(0), 10);
+            points.AppendRow(
+                out, {p.name, p.forwardGh.ToText(), p.returnGh.ToText(), p.differenceMm.ToText(0)});
         else
-            out += QStringLiteral("  GHが数値ではありません");
-        out += u'\n';
+            points.AppendRow(out, {p.name}, u"  GHが数値ではありません");
     }
     return out;
 }

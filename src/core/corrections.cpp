@@ -20,12 +20,4 @@ bool IsCorrectable(RowKind kind, int column) {
     return false;
 }
 
-QString StationValuesText(QStringView fs, QStringView gh) {
-    return QStringLiteral("FS %1  GH %2").arg(fs, gh);
-}
-
-HeightChain::HeightChain(QStringView setupIh, bool write) : write_(write) {
-    ihOk_ = ReadStoredNumber(setupIh, &ih_);
-}
-
 }  // namespace kovanta

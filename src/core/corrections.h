@@ -1,16 +1,15 @@
 // Corrections of a field book (訂正): a reading put right after it was recorded, the heights that
 // follow from it worked out again, and the record of every change kept beside the book. A field
 // book is a legal record: a correction never erases, so the value before stays readable in the
-// list of corrections.
+// list of corrections. This is the record and which cells may be corrected; the step that makes
+// a correction and works the heights out again is in correctionstep.h, and the texts of
+// corrections (what is recorded, why a correction is refused, how a list shows one) in
+// correctiontext.h.
 #pragma once
 
 #include <QDateTime>
 #include <QString>
-#include <QStringView>
-#include <algorithm>
 #include <vector>
-
-#include "core/decimal.h"
 
 namespace kovanta {
 
@@ -64,73 +63,5 @@ struct CorrectionStep {
 // Whether a cell of a row of this kind may be corrected: the benchmark's GH and BS, a turning
 // point's FS and BS, a station's FS, and every row's name or number. IH and computed GH follow.
 bool IsCorrectable(RowKind kind, int column);
-
-// The cell text a correction records, or the reason it is refused (in Japanese, naming the
-// text). A reading must be a number as ReadTypedNumber reads it; it is kept to the book's
-// resolution (bookDecimals; three for a book typed at the screens) as entry keeps it, and written
-// with three decimals, or with as many as the cell it replaces has when that is more (a book read
-// from a file). A name is text: any name that is not blank and has no control character, as
-// typed (whether a file can hold it is for the file's writer to say); a station's number typed as
-// a number is kept in the form entry gives it.
-struct CorrectedText {
-    bool ok = false;
-    QString text;
-    QString refusal;
-};
-CorrectedText CorrectedCellText(RowKind kind, int column, const QString& typed,
-                                QStringView recorded, int bookDecimals = 3);
-
-// A correction as the lists show it: row, name, what changed (a column, or 中間点を削除 /
-// 中間点を挿入), value before, value after, time ("yyyy/MM/dd HH:mm:ss").
-struct CorrectionFields {
-    QString row, name, what, before, after, when;
-};
-CorrectionFields FieldsOf(const Correction& correction);
-// The same on one line, for the printout and the 検算 report.
-QString CorrectionLine(const Correction& correction);
-
-// A station's cells as the list of corrections shows them ("FS 1.200  GH 98.300").
-QString StationValuesText(QStringView fs, QStringView gh);
-
-// Works out the heights of a run of rows again from their readings, row after row, in exact
-// decimal arithmetic: a benchmark's IH = GH + BS, a turning point's GH = set-up IH − FS and IH
-// = GH + BS, a station's GH = set-up IH − FS. A result is written with three decimals, or with
-// more when its readings have more; a cell whose value does not change keeps its text. Where a
-// reading is no number the row's own recorded heights stand and the line goes on from them.
-class HeightChain {
-  public:
-    // setupIh: the IH cell of the set-up the first row is read from; empty or no number when
-    // there is none. write false: the heights are worked out to learn whether they fit (see
-    // Overflowed), and no cell is pointed anywhere.
-    explicit HeightChain(QStringView setupIh, bool write = true);
-
-    // Works out one row. Cells are the row's five cells; *ih and *gh are pointed at the new
-    // texts where they change (valid until the next call), else left alone.
-    void Next(RowKind kind, QStringView bs, QStringView fs, QStringView* ih, QStringView* gh);
-    // The set-up the next row is read from is known.
-    bool HasSetUp() const { return ihOk_; }
-    // A height was beyond exact arithmetic (its cell was left as it was).
-    bool Overflowed() const { return overflowed_; }
-    // The longest text of a height written so far: a bound on how wide the book's figures grew.
-    int LongestText() const { return longest_; }
-
-  private:
-    // The result, or the cell's own value when that is the same number; returns whether the
-    // cell changes.
-    bool Put(const Decimal& value, QStringView* cell, char16_t* buffer);
-
-    Decimal ih_;
-    bool ihOk_ = false;
-    bool write_ = true;
-    bool overflowed_ = false;
-    int longest_ = 0;
-    char16_t ihText_[Decimal::kMaxTextChars];
-    char16_t ghText_[Decimal::kMaxTextChars];
-};
-
-// A stored cell read as a number the checks would accept; false for anything else.
-inline bool ReadStoredNumber(QStringView cell, Decimal* out) {
-    return Decimal::ParseStored(cell, out) == Decimal::ParseStatus::Ok;
-}
 
 }  // namespace kovanta

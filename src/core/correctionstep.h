@@ -1,14 +1,59 @@
 // A correction step made on any store of rows: the running book's cell table, or the rows the
 // recovery journal brings back. One rule for both, so a restored job is the job that was left.
+// With it the chain of heights that a step works out again from the readings.
 #pragma once
 
+#include <QStringView>
 #include <algorithm>
 #include <vector>
 
 #include "core/corrections.h"
+#include "core/correctiontext.h"
+#include "core/decimal.h"
 #include "core/fieldbook.h"
 
 namespace kovanta {
+
+// A stored cell read as a number the checks would accept; false for anything else.
+inline bool ReadStoredNumber(QStringView cell, Decimal* out) {
+    return Decimal::ParseStored(cell, out) == Decimal::ParseStatus::Ok;
+}
+
+// Works out the heights of a run of rows again from their readings, row after row, in exact
+// decimal arithmetic: a benchmark's IH = GH + BS, a turning point's GH = set-up IH − FS and IH
+// = GH + BS, a station's GH = set-up IH − FS. A result is written with three decimals, or with
+// more when its readings have more; a cell whose value does not change keeps its text. Where a
+// reading is no number the row's own recorded heights stand and the line goes on from them.
+class HeightChain {
+  public:
+    // setupIh: the IH cell of the set-up the first row is read from; empty or no number when
+    // there is none. write false: the heights are worked out to learn whether they fit (see
+    // Overflowed), and no cell is pointed anywhere.
+    explicit HeightChain(QStringView setupIh, bool write = true);
+
+    // Works out one row. Cells are the row's five cells; *ih and *gh are pointed at the new
+    // texts where they change (valid until the next call), else left alone.
+    void Next(RowKind kind, QStringView bs, QStringView fs, QStringView* ih, QStringView* gh);
+    // The set-up the next row is read from is known.
+    bool HasSetUp() const { return ihOk_; }
+    // A height was beyond exact arithmetic (its cell was left as it was).
+    bool Overflowed() const { return overflowed_; }
+    // The longest text of a height written so far: a bound on how wide the book's figures grew.
+    int LongestText() const { return longest_; }
+
+  private:
+    // The result, or the cell's own value when that is the same number; returns whether the
+    // cell changes.
+    bool Put(const Decimal& value, QStringView* cell, char16_t* buffer);
+
+    Decimal ih_;
+    bool ihOk_ = false;
+    bool write_ = true;
+    bool overflowed_ = false;
+    int longest_ = 0;
+    char16_t ihText_[Decimal::kMaxTextChars];
+    char16_t ghText_[Decimal::kMaxTextChars];
+};
 
 // Store: RowCount(), Kind(row), Cell(row, col) -> QStringView, SetCell(row, col, text),
 // RemoveRow(row), InsertStation(row, number, fs), WorkOutFrom(row) -> the last row looked at.
@@ -164,6 +209,10 @@ inline CellForm FormOf(QStringView cell) {
     form.scale = point ? static_cast<int>(end - point - 1) : 0;
     form.plain = form.scale >= 3 && !(whole > 1 && *first == u'0') && !(negative && !nonZero);
     return form;
+}
+
+inline HeightChain::HeightChain(QStringView setupIh, bool write) : write_(write) {
+    ihOk_ = ReadStoredNumber(setupIh, &ih_);
 }
 
 inline bool HeightChain::Put(const Decimal& value, QStringView* cell, char16_t* buffer) {

@@ -1,9 +1,7 @@
-// The texts of corrections: what a typed correction records or why it is refused, and how the
-// lists of corrections show each one. Apart from the rules in corrections.cpp, which the journal
-// reader needs without the rest of the core.
+#include "core/correctiontext.h"
+
 #include "core/checks.h"
 #include "core/conversions.h"
-#include "core/corrections.h"
 #include "core/fieldbook.h"
 #include "core/typednumber.h"
 
@@ -56,7 +54,9 @@ CorrectedText CorrectedCellText(RowKind kind, int column, const QString& typed,
     // Kept to the book's resolution, as entry keeps a reading, and written with the decimals of
     // the cell it replaces when that has more than three.
     Decimal old;
-    const int decimals = ReadStoredNumber(recorded, &old) ? std::max(3, old.Scale()) : 3;
+    const int decimals = Decimal::ParseStored(recorded, &old) == Decimal::ParseStatus::Ok
+                             ? std::max(3, old.Scale())
+                             : 3;
     const Decimal kept =
         value.RoundedTo(std::min(std::max(decimals, bookDecimals), Decimal::kMaxScale));
     if (kept.Overflowed()) {
@@ -99,6 +99,10 @@ CorrectionFields FieldsOf(const Correction& c) {
     if (c.takenBack)
         f.what += QStringLiteral("（行を取り消し）");
     return f;
+}
+
+QString StationValuesText(QStringView fs, QStringView gh) {
+    return QStringLiteral("FS %1  GH %2").arg(fs, gh);
 }
 
 QString CorrectionLine(const Correction& c) {

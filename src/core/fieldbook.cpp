@@ -4,6 +4,7 @@
 
 #include "core/conversions.h"
 #include "core/correctionstep.h"
+#include "core/correctiontext.h"
 #include "core/levelling.h"
 
 namespace kovanta {

@@ -95,7 +95,8 @@ QString TurningPointGHEcho(const FieldBook& book, const QString& fsText) {
 
 QString TurningPointIHEcho(const FieldBook& book, const QString& fsText, const QString& bsText) {
     if (EchoesAsTyped(book))
-        return Echo(ParseLeadingNumber(TurningPointGHEcho(book, fsText)) + ParseLeadingNumber(bsText));
+        return Echo(ParseLeadingNumber(TurningPointGHEcho(book, fsText)) +
+                    ParseLeadingNumber(bsText));
     const Decimal ih = book.CurrentIH() - ReadingOf("FS", fsText, book).value +
                        ReadingOf("BS", bsText, book).value;
     if (!ih.Overflowed())

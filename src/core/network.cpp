@@ -6,6 +6,7 @@
 #include <limits>
 #include <numeric>
 
+#include "core/allowance.h"
 #include "core/fieldbook.h"
 
 namespace kovanta {
@@ -498,16 +499,6 @@ std::optional<Decimal> LoopCoefficientMm(LevellingClass levellingClass) {
 std::optional<Decimal> UnitWeightLimitMm(LevellingClass levellingClass) {
     // The same figures as the loops' allowance, by the rules' table of the adjustment.
     return LoopCoefficientMm(levellingClass);
-}
-
-CheckVerdict JudgeRootAllowance(const Decimal& valueMm, const Decimal& coefficientMm,
-                                const Decimal& lengthKm, double* allowedMm) {
-    *allowedMm = coefficientMm.ToDouble() * std::sqrt(std::max(0.0, lengthKm.ToDouble()));
-    const Decimal value2 = valueMm * valueMm;
-    const Decimal limit2 = coefficientMm * coefficientMm * lengthKm;
-    if (!value2.Overflowed() && !limit2.Overflowed())
-        return value2.Compare(limit2) <= 0 ? CheckVerdict::Holds : CheckVerdict::Fails;
-    return std::abs(valueMm.ToDouble()) <= *allowedMm ? CheckVerdict::Holds : CheckVerdict::Fails;
 }
 
 double NetworkRoute::PerRootKm() const {

@@ -148,8 +148,4 @@ struct NetworkChecks {
 
 NetworkChecks CheckNetwork(const NetworkInput& input, const NetworkGraph& graph);
 
-// |valueMm| ≤ c·√S, judged exactly as valueMm² ≤ c²·S; allowedMm is set to c·√S.
-CheckVerdict JudgeRootAllowance(const Decimal& valueMm, const Decimal& coefficientMm,
-                                const Decimal& lengthKm, double* allowedMm);
-
 }  // namespace kovanta

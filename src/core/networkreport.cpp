@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/textwidth.h"
+#include "core/allowance.h"
+#include "core/texttable.h"
 
 namespace kovanta {
 
@@ -35,26 +36,6 @@ QString Numbers(const std::vector<int>& lines) {
     return list.join(QStringLiteral(", "));
 }
 
-// The allowance c·√S to a tenth of a millimetre, or further while the rounded figure would say
-// the opposite of the verdict (a closure of 15.5 and an allowance shown as 15.5 for one that
-// failed reads as a contradiction; 15.49 does not).
-QString AllowanceShown(const Decimal& valueMm, double allowedMm, CheckVerdict verdict) {
-    const Decimal magnitude = valueMm.Abs();
-    const QString shownValue = valueMm.ToText(0);
-    const qsizetype point = shownValue.indexOf(u'.');
-    const int own = point < 0 ? 0 : static_cast<int>(shownValue.size() - point - 1);
-    QString text;
-    for (int decimals = std::max(1, own); decimals <= 12; ++decimals) {
-        text = Fixed(allowedMm, decimals);
-        Decimal shown;
-        if (Decimal::Parse(text, &shown) != Decimal::ParseStatus::Ok)
-            break;
-        if ((magnitude.Compare(shown) <= 0) == (verdict == CheckVerdict::Holds))
-            break;
-    }
-    return text;
-}
-
 QString Verdict(CheckVerdict verdict, const QString& cannot = QStringLiteral("判定できません")) {
     switch (verdict) {
         case CheckVerdict::Holds:
@@ -69,36 +50,17 @@ QString Verdict(CheckVerdict verdict, const QString& cannot = QStringLiteral("�
     return QStringLiteral("判定なし");
 }
 
-// Columns padded in the print font's columns (a kanji two, a letter one), two blanks apart.
-class TextTable {
-  public:
-    // right: the columns whose figures end in the same column.
-    TextTable(const QStringList& header, const std::vector<bool>& right)
-        : right_(right), rows_{header} {}
-    void Add(const QStringList& cells) { rows_.push_back(cells); }
-    void AppendTo(QString& out) const {
-        std::vector<int> widths(right_.size(), 0);
-        for (const QStringList& row : rows_)
-            for (qsizetype c = 0; c < row.size(); ++c)
-                widths[size_t(c)] = std::max(widths[size_t(c)], TextColumns(row[c]));
-        for (const QStringList& row : rows_) {
-            QString line = QStringLiteral("    ");
-            for (qsizetype c = 0; c < row.size(); ++c) {
-                if (c > 0)
-                    line += QStringLiteral("  ");
-                const bool last = c + 1 == row.size();
-                line += right_[size_t(c)] ? PadLeft(row[c], widths[size_t(c)])
-                                          : (last ? row[c] : PadRight(row[c], widths[size_t(c)]));
-            }
-            while (line.endsWith(u' ')) line.chop(1);
-            out += line + u'\n';
-        }
-    }
-
-  private:
-    std::vector<bool> right_;
-    std::vector<QStringList> rows_;
-};
+// A table of the report: columns as wide as their widest cell, two blanks apart; right: the
+// columns whose figures end in the same column. The header is its first row.
+TextTable Table(const QStringList& header, const std::vector<bool>& right) {
+    std::vector<TextTable::Column> columns;
+    for (size_t c = 0; c < right.size(); ++c)
+        columns.push_back(
+            {right[c] ? TextTable::Align::Right : TextTable::Align::Left, 0, -1, c > 0 ? 2 : 0});
+    TextTable table(std::move(columns));
+    table.Add(header);
+    return table;
+}
 
 QString LengthText(const std::optional<Decimal>& length) {
     return length ? length->ToText(1) : QString();
@@ -137,10 +99,10 @@ void AppendLines(QString& out, const NetworkResult& r) {
     if (excluded > 0)
         out += QStringLiteral("、うち除外 %1 本").arg(excluded);
     out += QStringLiteral("）\n");
-    TextTable table({QStringLiteral("路線"), QStringLiteral("出典"), QStringLiteral("始点"),
-                     QStringLiteral("終点"), QStringLiteral("高低差(m)"),
-                     QStringLiteral("距離(km)"), QStringLiteral("器械点数"), QString()},
-                    {true, false, false, false, true, true, true, false});
+    TextTable table = Table({QStringLiteral("路線"), QStringLiteral("出典"), QStringLiteral("始点"),
+                             QStringLiteral("終点"), QStringLiteral("高低差(m)"),
+                             QStringLiteral("距離(km)"), QStringLiteral("器械点数"), QString()},
+                            {true, false, false, false, true, true, true, false});
     bool missingLength = false;
     for (size_t i = 0; i < in.lines.size(); ++i) {
         const NetworkLine& l = in.lines[i];
@@ -169,9 +131,10 @@ void AppendReturnRuns(QString& out, const NetworkResult& r) {
         out += QStringLiteral("    同じ二点間の路線はありません\n");
         return;
     }
-    TextTable table({QStringLiteral("路線"), QStringLiteral("区間"), QStringLiteral("較差(mm)"),
-                     QStringLiteral("S(km)"), QStringLiteral("許容(mm)"), QStringLiteral("判定")},
-                    {false, false, true, true, true, false});
+    TextTable table =
+        Table({QStringLiteral("路線"), QStringLiteral("区間"), QStringLiteral("較差(mm)"),
+               QStringLiteral("S(km)"), QStringLiteral("許容(mm)"), QStringLiteral("判定")},
+              {false, false, true, true, true, false});
     for (const ReturnRunPair& p : pairs) {
         const NetworkLine& first = r.input.lines[size_t(p.first - 1)];
         const QString allowance =
@@ -188,7 +151,7 @@ void AppendReturnRuns(QString& out, const NetworkResult& r) {
 }
 
 void AppendRoutes(QString& out, const std::vector<NetworkRoute>& routes, const QString& label) {
-    TextTable table(
+    TextTable table = Table(
         {label, QStringLiteral("閉合差(mm)"), QStringLiteral("S(km)"), QStringLiteral("mm/√S"),
          QStringLiteral("許容(mm)"), QStringLiteral("判定"), QStringLiteral("点（路線）")},
         {true, true, true, true, true, false, false});
@@ -285,9 +248,9 @@ void AppendAdjustment(QString& out, const NetworkResult& r) {
     out += u'\n';
 
     out += QStringLiteral("平均成果（標高）\n");
-    TextTable heights(
-        {QStringLiteral("点名"), QStringLiteral("標高(m)"), QStringLiteral("標準偏差(mm)")},
-        {false, true, true});
+    TextTable heights =
+        Table({QStringLiteral("点名"), QStringLiteral("標高(m)"), QStringLiteral("標準偏差(mm)")},
+              {false, true, true});
     for (size_t p = 0; p < a.points.size(); ++p) {
         const AdjustedPoint& point = a.points[p];
         if (!point.fixed && !point.adjusted)
@@ -302,11 +265,11 @@ void AppendAdjustment(QString& out, const NetworkResult& r) {
 
     out += QStringLiteral("残差（過大誤差の疑いのある路線を先に。|w| > %1 で疑い）\n")
                .arg(Fixed(kSuspectW, 2));
-    TextTable residuals(
-        {QStringLiteral("路線"), QStringLiteral("始点 → 終点"), QStringLiteral("調整高低差(m)"),
-         QStringLiteral("残差(mm)"), QStringLiteral("r"), QStringLiteral("w"),
-         QStringLiteral("判定"), QStringLiteral("除いたときの σ₀")},
-        {true, false, true, true, true, true, false, true});
+    TextTable residuals =
+        Table({QStringLiteral("路線"), QStringLiteral("始点 → 終点"),
+               QStringLiteral("調整高低差(m)"), QStringLiteral("残差(mm)"), QStringLiteral("r"),
+               QStringLiteral("w"), QStringLiteral("判定"), QStringLiteral("除いたときの σ₀")},
+              {true, false, true, true, true, true, false, true});
     std::vector<int> order = a.suspects;
     for (size_t i = 0; i < a.lines.size(); ++i)
         if (a.lines[i].used && !a.lines[i].suspect)

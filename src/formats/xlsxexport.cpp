@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/celltable.h"
+#include "core/correctiontext.h"
 #include "core/decimal.h"
 #include "core/systemerror.h"
 #include "core/textwidth.h"
@@ -358,9 +359,9 @@ ExportResult ExportXlsxSheets(const QString& path, const std::vector<XlsxSheet>&
                 }
                 if (error != LXW_NO_ERROR)
                     return ExportRefused(
-                        CellRefusal(cells, row, col,
-                                    QStringLiteral("Excel に書けません (%1)")
-                                        .arg(XlsxErrorText(error))),
+                        CellRefusal(
+                            cells, row, col,
+                            QStringLiteral("Excel に書けません (%1)").arg(XlsxErrorText(error))),
                         existed);
                 auto& columnWidth = widths[static_cast<size_t>(col)];
                 columnWidth = std::max(columnWidth, width);

@@ -10,6 +10,7 @@
 #include "core/celltable.h"
 #include "core/checks.h"
 #include "core/corrections.h"
+#include "core/correctiontext.h"
 #include "core/fieldbook.h"
 #include "formats/cp932.h"
 #include "formats/export.h"

@@ -1,7 +1,5 @@
 #include "screens/checkwindow.h"
 
-#include <QAbstractListModel>
-#include <QAbstractTableModel>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFormLayout>
@@ -19,6 +17,8 @@
 #include <QVBoxLayout>
 
 #include "core/fieldbook.h"
+#include "models/adjustedmodel.h"
+#include "models/problemmodel.h"
 #include "screens/program.h"
 #include "screens/windowparts.h"
 #include "ui/commondialog.h"
@@ -32,93 +32,6 @@
 namespace kovanta {
 
 namespace {
-
-// The rows that do not agree, straight from the result: a book where every row is wrong lists
-// all of them without an item each.
-class ProblemModel : public QAbstractListModel {
-  public:
-    using QAbstractListModel::QAbstractListModel;
-
-    void SetProblems(const std::vector<RowProblem>* problems) {
-        beginResetModel();
-        problems_ = problems;
-        endResetModel();
-    }
-    int rowCount(const QModelIndex& parent = {}) const override {
-        if (parent.isValid() || !problems_)
-            return 0;
-        return static_cast<int>(std::min<size_t>(problems_->size(), INT_MAX));
-    }
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || !problems_)
-            return {};
-        const RowProblem& p = (*problems_)[static_cast<size_t>(index.row())];
-        if (role == Qt::DisplayRole)
-            return ProblemLine(p);
-        if (role == Qt::UserRole)
-            return QVariant::fromValue(p.row);
-        if (role == Qt::UserRole + 1)
-            return p.column;
-        return {};
-    }
-
-  private:
-    const std::vector<RowProblem>* problems_ = nullptr;
-};
-
-// The adjusted table (成果表), worked out for the rows in view only: a long book shows as fast
-// as a short one.
-class AdjustedModel : public QAbstractTableModel {
-  public:
-    using QAbstractTableModel::QAbstractTableModel;
-
-    void SetAdjustment(const Adjustment* adjustment, const FieldBook* book) {
-        beginResetModel();
-        adjustment_ = adjustment && book && adjustment->status == Adjustment::Status::Adjusted
-                          ? adjustment
-                          : nullptr;
-        book_ = book;
-        endResetModel();
-    }
-    int rowCount(const QModelIndex& parent = {}) const override {
-        if (parent.isValid() || !adjustment_)
-            return 0;
-        return static_cast<int>(std::min<qsizetype>(adjustment_->Rows(), INT_MAX));
-    }
-    int columnCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : 4;
-    }
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || !adjustment_)
-            return {};
-        if (role == Qt::TextAlignmentRole)
-            return index.column() == 0 ? int(Qt::AlignLeft | Qt::AlignVCenter)
-                                       : int(Qt::AlignRight | Qt::AlignVCenter);
-        if (role != Qt::DisplayRole)
-            return {};
-        const qsizetype row = index.row() + 1;
-        switch (index.column()) {
-            case 0:
-                return book_->Text(row, NameColumn);
-            case 1:
-                return book_->Text(row, GhColumn);
-            case 2:
-                return adjustment_->CorrectionMmText(row);
-            default:
-                return adjustment_->AdjustedGhText(*book_, row);
-        }
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-            return QAbstractTableModel::headerData(section, orientation, role);
-        static const char* const titles[] = {"点名", "観測GH", "補正量 (mm)", "調整GH"};
-        return QString::fromUtf8(titles[section]);
-    }
-
-  private:
-    const Adjustment* adjustment_ = nullptr;
-    const FieldBook* book_ = nullptr;
-};
 
 // A verdict's label keeps the width of the widest text it may show, so that nothing beside it
 // moves when the verdict changes; beside the sums (wrapped) it takes two lines.
@@ -460,8 +373,8 @@ void CheckWindow::SelectProblemRow() {
     const QModelIndex current = problems_->currentIndex();
     if (!current.isValid() || !grid_)
         return;
-    const qsizetype row = current.data(Qt::UserRole).value<qsizetype>();
-    const int column = current.data(Qt::UserRole + 1).toInt();
+    const qsizetype row = current.data(ProblemModel::RowRole).value<qsizetype>();
+    const int column = current.data(ProblemModel::ColumnRole).toInt();
     if (row >= grid_->Rows())
         return;
     const QModelIndex cell = grid_->model()->index(static_cast<int>(row), column);

@@ -1,6 +1,5 @@
 #include "screens/comparewindow.h"
 
-#include <QAbstractTableModel>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -18,7 +17,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "core/allowance.h"
 #include "formats/ldbfile.h"
+#include "models/pointmodel.h"
 #include "screens/program.h"
 #include "screens/windowparts.h"
 #include "ui/commondialog.h"
@@ -33,57 +34,6 @@
 namespace kovanta {
 
 namespace {
-
-// The points both runs name, straight from the result.
-class PointModel : public QAbstractTableModel {
-  public:
-    using QAbstractTableModel::QAbstractTableModel;
-
-    void SetPoints(const std::vector<ComparedPoint>* points) {
-        beginResetModel();
-        points_ = points;
-        endResetModel();
-    }
-    int rowCount(const QModelIndex& parent = {}) const override {
-        if (parent.isValid() || !points_)
-            return 0;
-        return static_cast<int>(std::min<size_t>(points_->size(), INT_MAX));
-    }
-    int columnCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : 4;
-    }
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || !points_)
-            return {};
-        const ComparedPoint& p = (*points_)[static_cast<size_t>(index.row())];
-        if (role == Qt::TextAlignmentRole)
-            return index.column() == 0 ? int(Qt::AlignLeft | Qt::AlignVCenter)
-                                       : int(Qt::AlignRight | Qt::AlignVCenter);
-        if (role != Qt::DisplayRole)
-            return {};
-        if (index.column() == 0)
-            return p.name;
-        if (!p.ok)
-            return index.column() == 1 ? QStringLiteral("GHが数値ではありません") : QString();
-        switch (index.column()) {
-            case 1:
-                return p.forwardGh.ToText();
-            case 2:
-                return p.returnGh.ToText();
-            default:
-                return p.differenceMm.ToText(0);
-        }
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-            return QAbstractTableModel::headerData(section, orientation, role);
-        static const char* const titles[] = {"点名", "往路GH", "復路GH", "差 (mm)"};
-        return QString::fromUtf8(titles[section]);
-    }
-
-  private:
-    const std::vector<ComparedPoint>* points_ = nullptr;
-};
 
 constexpr int kTypedAllowance = 4;  // the class list's last entry: c as typed
 
@@ -311,7 +261,8 @@ void CompareWindow::ShowResult() {
     returnDifference_->setText(compared ? r.returnDifference.ToText() : QString());
     discrepancy_->setText(compared ? r.discrepancyMm.ToText(0) + QStringLiteral(" mm") : QString());
     const bool judged = r.verdict == CheckVerdict::Holds || r.verdict == CheckVerdict::Fails;
-    allowed_->setText(judged ? QString::number(r.allowedMm, 'f', 1) + QStringLiteral(" mm")
+    allowed_->setText(judged ? AllowanceShown(r.discrepancyMm, r.allowedMm, r.verdict) +
+                                   QStringLiteral(" mm")
                              : QString());
     verdict_->setText(compared && r.verdict == CheckVerdict::NothingToCheck
                           ? QStringLiteral("（許容範囲未入力）")

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <QFont>
-#include <QPointer>
 #include <QMargins>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QWidget>

@@ -1,15 +1,20 @@
 #include "ui/printout.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPageSize>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QStringList>
 #include <algorithm>
 #include <string_view>
 
 #include "core/celltable.h"
+#include "core/correctiontext.h"
 #include "core/fieldbook.h"
+#include "formats/replacefile.h"
 #include "formats/writefailure.h"
 #include "ui/dialogs.h"
 #include "ui/lineprinter.h"
@@ -155,6 +160,28 @@ PrintResult PrintLinesCopies(LinePrinter& printer, const QStringList& lines, int
             return PrintResult::Printed;
         return printer.EndDoc() ? PrintResult::Printed : PrintResult::Failed;
     });
+}
+
+QString WriteLinesPdf(const QString& path, const QString& title, const QStringList& lines) {
+    if (const std::optional<ReplaceResult> refused = TargetProblem(WriteAction::Export, path))
+        return refused->message;
+    // Drawn into memory and written by the one routine every whole file goes through.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("Kovanta"));
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setResolution(600);
+        LinePrinter printer(&writer);
+        if (PrintLinesCopies(printer, lines, 1) != PrintResult::Printed)
+            return QStringLiteral("PDF を作れませんでした。");
+    }
+    MemorySource source(bytes);
+    const ReplaceResult result = ReplaceFile(WriteAction::Export, path, source);
+    return result.Ok() ? QString() : result.message;
 }
 
 QString PrintFailureReason(const QPrinter& printer) {

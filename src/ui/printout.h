@@ -66,6 +66,11 @@ PrintResult PrintCopies(LinePrinter& printer, int copies, const PrintCopyFn& pri
 PrintResult PrintLinesCopies(LinePrinter& printer, const QStringList& lines, int copies,
                              const PrintProgressFn& progress = {});
 
+// Prints lines, as PrintLinesCopies prints them on paper, into a PDF file at path (titled title),
+// replacing the file safely: an existing file stays as it was when anything fails. Empty when it
+// was written, else the reason for the user. Needs a QGuiApplication (fonts), no display.
+QString WriteLinesPdf(const QString& path, const QString& title, const QStringList& lines);
+
 // Why printing on printer failed, for the user (Japanese): the PDF file that could not be
 // written and why, or the printer that could not be reached.
 QString PrintFailureReason(const QPrinter& printer);

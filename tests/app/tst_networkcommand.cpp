@@ -243,9 +243,9 @@ void TestNetworkCommand::refused_data() {
                                        << u"--exclude には路線の番号を , で区切って指定して"
                                           u"ください: 1,x"_s
                                        << true;
-    QTest::newRow("report PDF") << QStringList{book, u"--report"_s, Path(u"r.pdf"_s)} + fixed
-                                << u"PDF の報告書は画面の「水準網平均」から印刷してください"_s
-                                << true;
+    QTest::newRow("report neither workbook nor PDF")
+        << QStringList{book, u"--report"_s, Path(u"r.ods"_s)} + fixed
+        << u"--report の拡張子は .xlsx か .pdf にしてください"_s << true;
     QTest::newRow("two outputs one file")
         << QStringList{book, u"--heights"_s, Path(u"x.csv"_s), u"--lines"_s, Path(u"x.csv"_s)} +
                fixed

@@ -3,6 +3,8 @@
 // figures as numbers and names as texts; an output that would replace an input is refused.
 #include <QFile>
 #include <QJsonArray>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,6 +29,7 @@ class TestNetworkWorkbook : public QObject {
   private Q_SLOTS:
     void reportWorkbook();
     void reportNeverReplacesAnInput();
+    void reportAsPdf();
 };
 
 // Mikhail and Gracie's Example 7.4 (see tests/core/tst_network.cpp), its points named as numbers
@@ -88,6 +91,34 @@ void TestNetworkWorkbook::reportNeverReplacesAnInput() {
     QFile file(net);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), lines);
+}
+
+// The report as a PDF, written without any display (the verb never opens one): the same lines
+// as on standard output, read back from the file by pdftotext.
+void TestNetworkWorkbook::reportAsPdf() {
+    QTemporaryDir dir;
+    const QString net = dir.filePath(u"net.csv"_s);
+    QVERIFY(WriteText(net, "A,B,1.000,1\nB,C,2.000,1\nC,A,-3.003,1\n"));
+    const QString pdf = dir.filePath(u"報告.pdf"_s);
+    const ProcessRun run = RunKovanta(
+        {u"network"_s, net, u"--fix"_s, u"A=10"_s, u"--class"_s, u"1"_s, u"--report"_s, pdf},
+        {.environment = {{u"QT_QPA_PLATFORM"_s, {}}}});
+    QVERIFY2(run.exitCode == 0 || run.exitCode == 1, qPrintable(run.err));
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().startsWith("%PDF-"));
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    QProcess text;
+    text.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
+    QVERIFY(text.waitForFinished(30000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    // The loop A → B → C → A misses by −3 mm over three 1 km lines: each takes +1 mm, so B is
+    // 11.0010 and C 13.0020 (σ₀ = √(3·1²/1) = 1.73 mm/√km), on paper as on standard output.
+    QVERIFY2(run.out.contains(u"11.0010"_s) && run.out.contains(u"σ₀ = 1.73"_s),
+             qPrintable(run.out));
+    for (const QString& shown : {u"11.0010"_s, u"13.0020"_s, u"σ₀ = 1.73"_s, u"平均成果"_s})
+        QVERIFY2(printed.contains(shown), qPrintable(shown + u"\n---\n"_s + printed));
 }
 
 QTEST_GUILESS_MAIN(TestNetworkWorkbook)

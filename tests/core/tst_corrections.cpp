@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "core/checks.h"
+#include "core/correctiontext.h"
 #include "core/fieldbook.h"
 
 using namespace kovanta;

@@ -92,7 +92,7 @@ class TestLevelling : public QObject {
 };
 
 void TestLevelling::benchmarkIHEcho_data() {
-    // Echoed in a book of three decimals, as the IH would be recorded.
+    // Echoed in a book of three decimals: the sum of the readings as typed, every decimal.
     QTest::addColumn<QString>("gh");
     QTest::addColumn<QString>("bs");
     QTest::addColumn<QString>("echo");
@@ -105,12 +105,12 @@ void TestLevelling::benchmarkIHEcho_data() {
     QTest::newRow("typed while incomplete") << "10" << "" << "10";
     QTest::newRow("units and grouping") << "1.5m" << "1,500" << "2.5";
     QTest::newRow("negative BS") << "10" << "-0.5" << "9.5";
-    QTest::newRow("readings kept to three decimals") << "10.0004" << "1.0004" << "11";
-    QTest::newRow("halves kept away from zero") << "10.0005" << "-1.0005" << "9";
+    QTest::newRow("not rounded to three decimals") << "10.0004" << "1.0004" << "11.0008";
+    QTest::newRow("halves as typed") << "10.0005" << "-1.0005" << "9";
     QTest::newRow("exponent form") << "1E+15" << "0" << "1E+15";
     QTest::newRow("15 digits") << "1e15" << "1.5" << "1E+15";
-    QTest::newRow("below the book's decimals") << "0.00001" << "0" << "0";
-    QTest::newRow("small exponent form") << "0.0001" << "-0.0004" << "0";
+    QTest::newRow("small exponent form") << "0.00001" << "0" << "1E-05";
+    QTest::newRow("negative, below a millimetre") << "0.0001" << "-0.0004" << "-0.0003";
     QTest::newRow("overflow saturates") << "1e400" << "1" << kSatText;
     QTest::newRow("sum overflows") << "1.7e308" << "1.7e308" << kSatText;
     QTest::newRow("negative sum overflows") << "-1.7e308" << "-1.7e308" << "-" + kSatText;
@@ -136,7 +136,7 @@ void TestLevelling::turningPointGHEcho_data() {
     QTest::newRow("negative FS raises") << "11.5" << "-0.5" << "12";
     QTest::newRow("empty FS") << "11.5" << "" << "11.5";
     QTest::newRow("all zero") << "0" << "0" << "0";
-    QTest::newRow("FS kept to three decimals") << "11.5" << "2.2505" << "9.249";
+    QTest::newRow("FS as typed") << "11.5" << "2.2505" << "9.2495";
     QTest::newRow("difference beyond a double") << "11.5" << "-1e400" << kSatText;
     QTest::newRow("negative difference beyond a double") << "-11.5" << "1e400" << "-" + kSatText;
     // clang-format on
@@ -159,7 +159,7 @@ void TestLevelling::turningPointIHEcho_data() {
     QTest::newRow("walk-through") << "101.5" << "2.25" << "1.1" << "100.35";
     QTest::newRow("design-time GH") << "0" << "0" << "1.1" << "1.1";
     QTest::newRow("exponent form GH") << "1E+15" << "0" << "0" << "1E+15";
-    QTest::newRow("readings kept to three decimals") << "11.5" << "2.2505" << "1.1004" << "10.349";
+    QTest::newRow("readings as typed") << "11.5" << "2.2505" << "1.1004" << "10.3499";
     QTest::newRow("saturated GH") << "1" << "-1e400" << "1e400" << kSatText;
     // clang-format on
 }
@@ -572,7 +572,9 @@ void TestLevelling::recordsWhatTheCellsShow() {
             got << u"refused: "_s + recorded.refusal;
             continue;
         }
-        for (qsizetype i = 0; i < echoed.size(); ++i)
+        // A book of finer decimals echoes what it records; one of three echoes what was typed
+        // (the echo tests above).
+        for (qsizetype i = 0; b.Resolution() > 3 && i < echoed.size(); ++i)
             QCOMPARE(echoes[i], GeneralNumberText(ParseLeadingNumber(
                                     recorded.row.cells[static_cast<size_t>(echoed[i])])));
         if (f[0] == u"S")

@@ -31,8 +31,8 @@
 #include "screens/comparewindow.h"
 #include "screens/fieldbookscreen.h"
 #include "screens/gsireportwindow.h"
-#include "screens/openjob.h"
 #include "screens/networkwindow.h"
+#include "screens/openjob.h"
 #include "screens/profilewindow.h"
 #include "screens/program.h"
 #include "screens/stationscreen.h"
@@ -538,7 +538,7 @@ void TestDesktop::dialogsHaveNothingToMinimise() {
             dialogs.MessageBox(book, u"記録しました。"_s);
         else
             dialogs.AskTexts(book, u"訂正"_s, u"行 3（中間点 1）の FS"_s, {u"新しい値"_s},
-                             {u"1.315"_s});
+                             {u"1.315"_s}, {});
         QVERIFY(inspected);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u"; "_s)));
     }

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "core/correctiontext.h"
 #include "core/levelling.h"
 #include "files.h"
 #include "formats/journal.h"
@@ -216,6 +217,8 @@ void TestJournal::correctionsComeBack() {
     // The renamed station, taken back by the UNDO.
     QVERIFY(c.corrections[1].takenBack);
     QCOMPARE(c.corrections[0].when, when);
+}
+
 // Heights worked out again from the readings are journalled with every cell they changed; a
 // recompute that changes nothing writes nothing.
 void TestJournal::recomputedHeightsComeBack() {

@@ -5,10 +5,10 @@
 #include <QTest>
 #include <cerrno>
 
-#include "formats/gsiimport.h"
 #include "core/systemerror.h"
-#include "permissions.h"
 #include "files.h"
+#include "formats/gsiimport.h"
+#include "permissions.h"
 
 using namespace kovanta;
 using kovanta::test::WriteAll;

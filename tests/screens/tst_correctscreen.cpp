@@ -18,7 +18,7 @@
 #include <QTimer>
 
 #include "core/checks.h"
-#include "core/corrections.h"
+#include "core/correctiontext.h"
 #include "jobsteps.h"
 #include "screens/benchmarkscreen.h"
 #include "screens/bookactions.h"
@@ -627,7 +627,7 @@ void CorrectScreenTest::disagreeingRowPutRight() {
     QCOMPARE(grid.CellText(4, IhColumn), u"106.460"_s);
     QCOMPARE(grid.CellText(5, GhColumn), u"105.600"_s);
     QVERIFY(grid.model()->index(4, IhColumn).data(FieldBookModel::CorrectedRole).toBool());
-    QCOMPARE(s.program.Book().CurrentIH(), 106.46);
+    QCOMPARE(s.program.Book().CurrentIH().ToDouble(), 106.46);
     const CheckResult checks = CheckFieldBook(s.program.Book());
     QVERIFY(checks.AllHold());
 

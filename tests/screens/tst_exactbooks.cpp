@@ -207,8 +207,9 @@ void ExactBooksTest::figuresBeyondExactArithmeticAreRefused_data() {
         << u"station"_s << QStringList{u"-1e308"_s} << u"FS「-1e308」は桁数が多すぎて"_s;
     QTest::newRow("correction: an FS of 1e308")
         << u"correct"_s << QStringList{u"1e308"_s} << u"「1e308」は"_s;
-    QTest::newRow("correction: a GH beyond exact arithmetic")
-        << u"correct"_s << QStringList{u"-1"_s + QString(37, u'0')} << u"」では"_s;
+    // A typed correction holds what the screens and a spreadsheet hold: 15 digits.
+    QTest::newRow("correction: a value of 38 digits")
+        << u"correct"_s << QStringList{u"-1"_s + QString(37, u'0')} << u"桁数が多すぎます"_s;
     QTest::newRow("continued: a reading of 40 digits")
         << u"continue"_s
         << QStringList{u"BM|1.500|101.500||100.000"_s, u"3|||"_s + QString(40, u'1') + u"|1"_s}
@@ -252,11 +253,8 @@ void ExactBooksTest::figuresBeyondExactArithmeticAreRefused() {
                 Enter(screen, StationScreen::kFsBox, typed[0]);
                 next = StationScreen::kNextStationButton;
             } else {
-                // A book whose heights are near the widest exact arithmetic holds.
                 RecordStation(p, u"1.2"_s, Then::Station);
                 Flush();
-                if (typed[0].startsWith(u'-'))
-                    QVERIFY(p.Book().Correct(1, GhColumn, u"1"_s + QString(37, u'0')).Done());
                 before = BookRows(p);
                 const CorrectionOutcome outcome = p.Book().Correct(2, FsColumn, typed[0]);
                 QCOMPARE(outcome.status, CorrectionOutcome::Status::Refused);

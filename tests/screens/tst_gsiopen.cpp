@@ -137,7 +137,7 @@ void GsiOpenTest::startHeightIsAskedFor() {
     QVERIFY2(s.dialogs.textQuestions[0].contains(u"開始点「B」の標高"_s),
              qPrintable(s.dialogs.textQuestions[0]));
     QCOMPARE(s.dialogs.messages.size(), 1);
-    QVERIFY2(s.dialogs.messages[0].contains(u"数値ではありません: abc"_s),
+    QVERIFY2(s.dialogs.messages[0].contains(u"「abc」は数値ではありません"_s),
              qPrintable(s.dialogs.messages[0]));
     QCOMPARE(ViewerRows(s.program),
              (QStringList{u"|BS|IH|FS|GH"_s, u"B|0.700|21.700||21.000"_s, u"A|||1.701|19.999"_s}));

@@ -286,15 +286,16 @@ void TestNetworkWindow::fromTheGsiLineList() {
     // The fixed point typed into its table: 追加 opens the name, Tab goes on to the height.
     Click(window, "addPointButton");
     QTableView* points = View(window, "pointTable");
-    QLineEdit* nameBox = nullptr;
+    // The view deletes a box once it has taken its text: held by guarded pointers.
+    QPointer<QLineEdit> nameBox;
     for (QLineEdit* edit : points->viewport()->findChildren<QLineEdit*>())
         if (edit->isVisible())
             nameBox = edit;
     QVERIFY(nameBox);
     Type(nameBox, u"A"_s);
     QTest::keyClick(nameBox, Qt::Key_Tab);
-    QTRY_VERIFY(!nameBox->isVisible());
-    QLineEdit* heightBox = nullptr;
+    QTRY_VERIFY(!nameBox || !nameBox->isVisible());
+    QPointer<QLineEdit> heightBox;
     for (QLineEdit* edit : points->viewport()->findChildren<QLineEdit*>())
         if (edit->isVisible() && edit != nameBox)
             heightBox = edit;
@@ -303,7 +304,7 @@ void TestNetworkWindow::fromTheGsiLineList() {
     QVERIFY(!heightBox->inputMethodQuery(Qt::ImEnabled).toBool());
     Type(heightBox, u"20"_s);
     QTest::keyClick(heightBox, Qt::Key_Return);
-    QTRY_VERIFY(!heightBox->isVisible());
+    QTRY_VERIFY(!heightBox || !heightBox->isVisible());
     QVERIFY(Settled(window));
     QVERIFY2(window->Result() && window->Result()->Ok(),
              qPrintable(window->Problems().join(u'\n')));
