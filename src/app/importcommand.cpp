@@ -10,6 +10,7 @@
 #include "app/options.h"
 #include "app/output.h"
 #include "formats/gsiimport.h"
+#include "formats/gsireport.h"
 #include "formats/ldbfile.h"
 #include "formats/replacefile.h"
 

@@ -1,11 +1,7 @@
 #include "formats/gsiformat.h"
 
-#include <QtEndian>
 #include <algorithm>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace kovanta {
 
@@ -13,18 +9,6 @@ namespace {
 
 // Where the line that starts at begin ends: its first CR or LF, or end.
 const char* LineEnd(const char* begin, const char* end) {
-#if defined(__SSE2__)
-    // Sixteen bytes a step: a GSI line is a few dozen.
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    for (; end - begin >= 16; begin += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
-        const int found =
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)));
-        if (found)
-            return begin + __builtin_ctz(static_cast<unsigned>(found));
-    }
-#endif
     for (; begin < end; ++begin) {
         if (*begin == '\r' || *begin == '\n')
             return begin;
@@ -38,94 +22,6 @@ bool IsDigit(char c) {
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
-}
-
-// Eight digit characters as their number, in a few operations on one 64-bit word; false unless
-// all eight are digits.
-bool EightDigits(const char* text, quint64* value) {
-    quint64 v;
-    std::memcpy(&v, text, 8);
-    if (((v & 0xF0F0F0F0F0F0F0F0) | (((v + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) !=
-        0x3333333333333333)
-        return false;
-#if Q_BYTE_ORDER == Q_BIG_ENDIAN
-    v = qbswap(v);  // the first character in the lowest byte
-#endif
-    v -= 0x3030303030303030;
-    v = v * 10 + (v >> 8);
-    v = (((v & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
-         (((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
-        32;
-    *value = v;
-    return true;
-}
-
-// The usual line that starts at lineStart, its words one after another at the file's width, read
-// as they come: each word checked at once (no line end within it, its header, its sign and the
-// blank after it) and the line's end found where its words end. Returns where the line ends,
-// with its words put in words, just as the careful reading in GsiBlockReader::Next finds them; -1
-// for any other line (one whose first word ends without its blank at the end of the bytes
-// included), which the careful reading then takes word by word.
-qsizetype UsualLine(const char* text, qsizetype size, qsizetype lineStart, bool gsi16,
-                    std::vector<GsiWord>* words) {
-#if defined(__SSE2__)
-    const int width = gsi16 ? 24 : 16;
-    qsizetype p = lineStart;
-    if (gsi16) {
-        if (text[p] != '*')
-            return -1;
-        ++p;
-    }
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i zero = _mm_set1_epi8('0');
-    const __m128i nine = _mm_set1_epi8(9);
-    const __m128i dot = _mm_set1_epi8('.');
-    for (;;) {
-        // The whole word lies within the bytes, so the loads do too.
-        if (size - p < width)
-            return -1;
-        const char* w = text + p;
-        const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
-        __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(head, cr), _mm_cmpeq_epi8(head, lf));
-        if (gsi16) {
-            const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 8));
-            ends = _mm_or_si128(ends,
-                                _mm_or_si128(_mm_cmpeq_epi8(tail, cr), _mm_cmpeq_epi8(tail, lf)));
-        }
-        // A bit a character: digits, and dots.
-        const __m128i value = _mm_sub_epi8(head, zero);
-        const int digits = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(value, nine), value));
-        const int dots = _mm_movemask_epi8(_mm_cmpeq_epi8(head, dot));
-        if (_mm_movemask_epi8(ends) != 0 || (digits & 0x3) != 0x3)
-            return -1;
-        const int two = (w[0] - '0') * 10 + (w[1] - '0');
-        const bool blockNumber = two == gsi::kPointId || two == gsi::kLineStart;
-        // Digits or dots: the block number of 11 and 41, else the index's third digit and the
-        // padding before the unit.
-        const int rest = blockNumber ? 0x3C : 0x1C;
-        if (((digits | dots) & rest) != rest || (w[6] != '+' && w[6] != '-') || w[width - 1] != ' ')
-            return -1;
-        GsiWord& word = words->emplace_back();
-        word.index = blockNumber || !(digits & 0x4) ? two : two * 10 + (w[2] - '0');
-        word.unit = QChar::fromLatin1(w[5]);
-        word.negative = w[6] == '-';
-        word.start = p;
-        word.data = p + 7;
-        word.dataLength = width - 8;
-        word.column = static_cast<int>(p - lineStart + 1);
-        p += width;
-        if (p == size || text[p] == '\r' || text[p] == '\n')
-            return p;
-    }
-#else
-    Q_UNUSED(text);
-    Q_UNUSED(size);
-    Q_UNUSED(lineStart);
-    Q_UNUSED(gsi16);
-    Q_UNUSED(words);
-    return -1;
-#endif
 }
 
 }  // namespace
@@ -180,21 +76,6 @@ bool GsiBlockReader::Next(qsizetype* line, std::vector<GsiWord>* words) {
     while (pos_ < size) {
         ++lineNo_;
         const qsizetype lineStart = pos_;
-        // After the first line, a line of words at the file's width read as they come.
-        if (widthKnown_ && !wordByWord_) {
-            const qsizetype end = UsualLine(text, size, lineStart, gsi16_, words);
-            if (end >= 0 && !(nulAt_ >= lineStart && nulAt_ < end)) {
-                pos_ = end;
-                if (pos_ < size && text[pos_] == '\r')
-                    ++pos_;
-                if (pos_ < size && text[pos_] == '\n')
-                    ++pos_;
-                ++blocks_;
-                *line = lineNo_;
-                return true;
-            }
-            words->clear();
-        }
         // The line ends at the first CR or LF; CR LF, LF and a lone CR each end one line.
         const qsizetype end = LineEnd(text + pos_, text + size) - text;
         pos_ = end;
@@ -338,21 +219,11 @@ QLatin1StringView GsiPointName(QLatin1StringView data) {
 bool GsiUnits(QByteArrayView bytes, const GsiWord& word, qint64* units, int* decimals,
               QString* reason) {
     const std::optional<int> d = GsiUnitDecimals(word.unit);
-    const char* data = bytes.data() + word.data;
-    // The usual word: every data character a digit, eight at a time.
-    quint64 high = 0;
-    quint64 low = 0;
-    if (d && EightDigits(data + word.dataLength - 8, &low) &&
-        (word.dataLength == 8 || EightDigits(data, &high))) {
-        const qint64 value = static_cast<qint64>(high * 100000000 + low);
-        *units = word.negative ? -value : value;
-        *decimals = *d;
-        return true;
-    }
     if (!d) {
         *reason = QStringLiteral("単位「%1」が不明です。").arg(word.unit);
         return false;
     }
+    const char* data = bytes.data() + word.data;
     // Leading blanks, or no digits at all.
     int i = 0;
     while (i < word.dataLength && IsBlank(data[i])) ++i;

@@ -32,6 +32,7 @@ inline constexpr int kBacksight2 = 335;
 inline constexpr int kForesight2 = 336;
 inline constexpr int kStationDifference = 571;
 inline constexpr int kStationDifferenceSum = 572;
+inline constexpr int kLineLength = 574;
 }  // namespace gsi
 
 struct GsiWord {
@@ -91,10 +92,6 @@ class GsiBlockReader {
     const GsiProblem& Problem() const { return problem_; }
     bool Gsi16() const { return gsi16_; }
 
-    // Every line word by word with all its checks, as an unusual line is, without the shortcut
-    // the usual lines take (which must read them just so: for tests).
-    void SetWordByWord(bool on) { wordByWord_ = on; }
-
   private:
     static QString NotText();
     bool Refuse(qsizetype lineStart, qsizetype at, qsizetype end, int width, bool firstWord,
@@ -108,7 +105,6 @@ class GsiBlockReader {
     bool last_ = true;
     bool widthKnown_ = false;
     bool gsi16_ = false;
-    bool wordByWord_ = false;
     GsiProblem problem_;
 };
 

@@ -239,7 +239,7 @@ NetworkFileResult NetworkLinesOfGsi(const GsiFile& file, const QString& sourceNa
             result.error = QStringLiteral("%1 を読めません: %2").arg(name, level.problem.Message());
             break;
         }
-        if (level.setups.empty()) {
+        if (level.Setups() == 0) {
             result.error = QStringLiteral("%1 には後視と前視の読み取りがありません").arg(name);
             break;
         }
@@ -252,7 +252,10 @@ NetworkFileResult NetworkLinesOfGsi(const GsiFile& file, const QString& sourceNa
         line.start = level.startPoint.toString();
         line.end = level.EndPoint().toString();
         line.heightDifference = level.HeightDifference();
-        line.setUps = static_cast<qint64>(level.setups.size());
+        line.setUps = static_cast<qint64>(level.Setups());
+        // The import's S is in metres (a line in feet was refused above).
+        if (const std::optional<Decimal> metres = level.Length())
+            line.lengthKm = metres->Shifted(-3);
         line.decimals = level.decimals;
         result.lines.push_back(std::move(line));
     }

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "formats/gsireport.h"
 #include "models/gsifindingsmodel.h"
 #include "screens/windowparts.h"
 

@@ -4,6 +4,7 @@
 
 #include "core/typednumber.h"
 #include "formats/gsiimport.h"
+#include "formats/gsireport.h"
 #include "formats/ldbfile.h"
 #include "screens/gsireportwindow.h"
 #include "screens/networkwindow.h"

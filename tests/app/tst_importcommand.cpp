@@ -61,11 +61,13 @@ void TestImportCommand::writesTheBook() {
              (QStringList{u"|BS|IH|FS|GH"_s, u"BM1|1.523425|13.869095||12.34567"_s,
                           u"27|||2.00001|11.869085"_s, u"TP1|1.10001|13.981445|0.98766|12.881435"_s,
                           u"G|||1.50001|12.481435"_s}));
-    // The report: the line, the instrument check and what was skipped.
+    // The report: the line, its length, the instrument check and what was skipped (the
+    // intermediate sight's distance, no part of the length).
     for (const QString& line :
          {u"路線 1（BFFB）: BM1 → G"_s, u"器械点 2、読み取り 9、行 4"_s,
           u"13 行目  点 G  標高  帳簿 12.481435  器械 12.48147  差 -0.000035"_s,
-          u"ワード 32（水平距離） 9 個（最初は 3 行目）"_s})
+          u"路線長 S: 110.100 m（視準距離の和）"_s,
+          u"ワード 32（水平距離） 1 個（最初は 4 行目）"_s})
         QVERIFY2(run.out.contains(line), qPrintable(run.out));
 
     // An existing file is replaced by the new book.

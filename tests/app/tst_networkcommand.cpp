@@ -120,6 +120,24 @@ void TestNetworkCommand::adjusts_data() {
         << QStringList{u"^\\s+1\\s+two-lines\\.gsi 路線 1\\s+A\\s+B\\s+1\\.000\\s+—\\s+1$"_s,
                        u"^\\s+B\\s+21\\.0005\\s+0\\.5$"_s,
                        u"^\\s+単位重量当たりの標準偏差 σ₀ = 0\\.71 mm/√器械点$"_s};
+    // The lengths the import sums from the sight distances (see tst_gsiimport.cpp): line 1
+    // A→B +1.200 over 109.1111 m, line 2 (BFFB) B→A −1.201 over 78.502 m, weighted 1/S:
+    // B = 100 + (1.200/0.1091111 + 1.201/0.078502) / (1/0.1091111 + 1/0.078502) = 101.20058,
+    // v = +0.58 and +0.42 mm, [pvv] = 5.330, σ₀ = 2.31 mm/√km, σ(B) = σ₀/√[p] = 0.49 mm.
+    const QString distances = QStringLiteral(KOVANTA_TEST_DATA "/gsi/distances-gsi16.gsi");
+    QTest::newRow("GSI lines by their distances")
+        << QStringList{distances + u":1,2"_s, u"--fix"_s, u"A=100"_s, u"--class"_s, u"2"_s} << 0
+        << QStringList{
+               u"^\\s+1\\s+distances-gsi16\\.gsi 路線 1\\s+A\\s+B\\s+1\\.200\\s+0\\.1091111\\s+2$"_s,
+               u"^\\s+2\\s+distances-gsi16\\.gsi 路線 2\\s+B\\s+A\\s+-1\\.201\\s+0\\.078502\\s+1$"_s,
+               u"^\\s+B\\s+101\\.2006\\s+0\\.5$"_s,
+               u"^\\s+単位重量当たりの標準偏差 σ₀ = 2\\.31 mm/√km（2級 許容 5 mm/√km）: 合格$"_s};
+    // A line recorded without distances is used when weighting by set-ups.
+    QTest::newRow("GSI line without distances by set-ups")
+        << QStringList{distances,    u"--fix"_s, u"A=100"_s, u"--weight=setups"_s,
+                       u"--class"_s, u"2"_s}
+        << 0
+        << QStringList{u"^\\s+3\\s+distances-gsi16\\.gsi 路線 3\\s+A\\s+B\\s+1\\.199\\s+—\\s+1$"_s};
     // Chosen lines in the order given.
     QTest::newRow("GSI lines chosen")
         << QStringList{gsi + u":2,1"_s, u"--fix"_s, u"A=20"_s, u"--weight=setups"_s, u"--class=2"_s}
@@ -249,6 +267,10 @@ void TestNetworkCommand::refused_data() {
     QTest::newRow("book without length")
         << QStringList{Path(u"out.ldb"_s)} + fixed
         << u"路線 1（out.ldb）には距離がないため、距離による重みでは使えません"_s << false;
+    QTest::newRow("GSI line without distances")
+        << QStringList{QStringLiteral(KOVANTA_TEST_DATA "/gsi/distances-gsi16.gsi")} + fixed
+        << u"路線 3（distances-gsi16.gsi 路線 3）には距離がないため、距離による重みでは使えません"_s
+        << false;
     QTest::newRow("book with a wrong row")
         << QStringList{Path(u"wrong.ldb@1"_s)} + fixed
         << u"wrong.ldb: 各行の検算に合わない行があります: 行 2  B  GH"_s << false;

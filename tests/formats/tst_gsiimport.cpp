@@ -9,6 +9,7 @@
 #include "files.h"
 #include "formats/gsiformat.h"
 #include "formats/gsiimport.h"
+#include "formats/gsireport.h"
 
 using namespace kovanta;
 using kovanta::test::DataDir;
@@ -68,8 +69,6 @@ class TestGsiImport : public QObject {
 
   private Q_SLOTS:
     void wordsAreReadByWidth();
-    void usualLinesReadAsWordByWord_data();
-    void usualLinesReadAsWordByWord();
     void pointNames_data();
     void pointNames();
     void values_data();
@@ -85,6 +84,8 @@ class TestGsiImport : public QObject {
     void givenStartHeightShiftsTheInstrument_data();
     void givenStartHeightShiftsTheInstrument();
     void feetAreSaidNotConverted();
+    void lineLengthFromSightDistances_data();
+    void lineLengthFromSightDistances();
     void methodCodes_data();
     void methodCodes();
     void cutShortAtAnyReading_data();
@@ -121,61 +122,6 @@ void TestGsiImport::wordsAreReadByWidth() {
     QCOMPARE(more.words[2].unit, QChar(u'8'));
     QCOMPARE(more.words[3].index, 331);
     QCOMPARE(more.blocks[1].line, 2);
-}
-
-void TestGsiImport::usualLinesReadAsWordByWord_data() {
-    QTest::addColumn<QByteArray>("line");
-    QTest::newRow("GSI-16") << QByteArray(
-        "*110012+000000000000T123 32...8+0000000002500000 331.08+0000000000141234 ");
-    QTest::newRow("GSI-8") << QByteArray("410001+?......1 110002+000000B1 83..10-00100000 ");
-    QTest::newRow("GSI-8, the last word without its blank")
-        << QByteArray("110002+000000B1 331.00+00001234");
-}
-
-// The usual lines are read by a shortcut that checks a word's header at once. Every character of
-// a well-formed line changed to every byte in turn, it finds the very words, and refuses the same
-// line for the same reason, as the careful reading word by word.
-void TestGsiImport::usualLinesReadAsWordByWord() {
-    QFETCH(QByteArray, line);
-    int refused = 0;
-    for (qsizetype at = 0; at < line.size(); ++at) {
-        for (int byte = 1; byte < 256; ++byte) {
-            QByteArray changed = line;
-            changed[at] = static_cast<char>(byte);
-            // As the first line and as a later one (a problem reads differently in the first).
-            for (const QByteArray& bytes : {changed + "\r\n", line + "\r\n" + changed + "\r\n"}) {
-                GsiBlockReader usual(bytes);
-                GsiBlockReader careful;
-                careful.SetWordByWord(true);
-                careful.Feed(bytes, true);
-                qsizetype usualLine = 0;
-                qsizetype carefulLine = 0;
-                std::vector<GsiWord> a;
-                std::vector<GsiWord> b;
-                for (;;) {
-                    const bool gotA = usual.Next(&usualLine, &a);
-                    QCOMPARE(gotA, careful.Next(&carefulLine, &b));
-                    if (!gotA)
-                        break;
-                    QCOMPARE(usualLine, carefulLine);
-                    QCOMPARE(a.size(), b.size());
-                    for (size_t i = 0; i < a.size(); ++i) {
-                        QCOMPARE(a[i].index, b[i].index);
-                        QCOMPARE(a[i].unit, b[i].unit);
-                        QCOMPARE(a[i].negative, b[i].negative);
-                        QCOMPARE(a[i].start, b[i].start);
-                        QCOMPARE(a[i].data, b[i].data);
-                        QCOMPARE(a[i].dataLength, b[i].dataLength);
-                        QCOMPARE(a[i].column, b[i].column);
-                    }
-                }
-                QCOMPARE(usual.Problem().Message(), careful.Problem().Message());
-                refused += usual.Failed() ? 1 : 0;
-            }
-        }
-    }
-    // The changes reach the checks: many lines are refused, not just read as something else.
-    QVERIFY(refused > line.size() * 100);
 }
 
 void TestGsiImport::pointNames_data() {
@@ -334,14 +280,16 @@ void TestGsiImport::skippedWordsAreListed() {
             words[s.index] = s.count;
     }
     QCOMPARE(remarkBlocks, 1);
-    QCOMPARE(words.value(32), 9);
+    // The distances of the readings make the line's length; the intermediate sight's is no part
+    // of it.
+    QCOMPARE(words.value(32), 1);
     QCOMPARE(words.value(390), 1);
     QCOMPARE(words.value(573), 1);
     QVERIFY(!words.contains(331));
     QVERIFY(!words.contains(83));
     const QString report = GsiImportReportText(import, u"x.gsi"_s);
     QVERIFY2(report.contains(u"ワード 71 で始まるブロック"_s), qPrintable(report));
-    QVERIFY2(report.contains(u"ワード 32（水平距離） 9 個（最初は 3 行目）"_s), qPrintable(report));
+    QVERIFY2(report.contains(u"ワード 32（水平距離） 1 個（最初は 4 行目）"_s), qPrintable(report));
 }
 
 void TestGsiImport::severalLines() {
@@ -395,7 +343,7 @@ void TestGsiImport::givenStartHeightShiftsTheInstrument_data() {
     QTest::newRow("9.66 m higher") << u"22.00567"_s << u"22.14147"_s << u"+9.66000"_s;
     QTest::newRow("lower, finer than the instrument")
         << u"2.345670000001"_s << u"2.481470000001"_s << u"-9.999999999999"_s;
-    QTest::newRow("beyond 64-bit figures")
+    QTest::newRow("a start height of twenty digits")
         << u"12345678901234567890.34567"_s << u"12345678901234567890.48147"_s
         << u"+12345678901234567878.00000"_s;
 }
@@ -432,6 +380,93 @@ void TestGsiImport::feetAreSaidNotConverted() {
     QVERIFY(import.ok);
     QVERIFY(import.feet);
     QVERIFY(GsiImportReportText(import, u"f"_s).contains(u"フィート"_s));
+}
+
+void TestGsiImport::lineLengthFromSightDistances_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("setups");        // n
+    QTest::addColumn<QString>("length");    // S in metres; empty: none
+    QTest::addColumn<int>("compared");      // the instrument's running lengths (574) compared
+    QTest::addColumn<bool>("notCompared");  // a 574 left uncompared, for want of distances
+    QTest::addColumn<QString>("finding");   // the 574 the book disagrees with; empty: none
+
+    // Worked by hand from the readings' distances (word 32); each line's S is the instrument's
+    // own running length, the 574 word of its last set-up (to its millimetre).
+    // bf-gsi8.gsi: 25 + 24 + 30 + 29 = 108 m, its 574 108.000.
+    // distances-gsi16.gsi, line 1 (BF): 25.12345 + 24.98765 = 50.1111 (574: 50.111), + 30 + 29 =
+    // 109.1111 (574: 109.111). Line 2 (BFFB): backsight (40.002 + 40.004) / 2 = 40.003, foresight
+    // (38.500 + 38.498) / 2 = 38.499, S = 78.502 (574: 78.502), the mean of the two readings'
+    // distances, not their sum (157.004). Line 3 records no distance.
+    const QByteArray distances = FixtureBytes(u"distances-gsi16.gsi"_s);
+    QTest::newRow("BF, GSI-8") << FixtureBytes(u"bf-gsi8.gsi"_s) << 1 << 2 << u"108"_s << 1 << false
+                               << QString();
+    QTest::newRow("BFFB, read twice, GSI-16")
+        << FixtureBytes(u"bffb-gsi16.gsi"_s) << 1 << 2 << u"110.1"_s << 0 << false << QString();
+    QTest::newRow("BF with 574 on every set-up")
+        << distances << 1 << 2 << u"109.1111"_s << 2 << false << QString();
+    QTest::newRow("BFFB, the mean of two readings")
+        << distances << 2 << 1 << u"78.502"_s << 1 << false << QString();
+    QTest::newRow("without distances")
+        << distances << 3 << 1 << QString() << 0 << false << QString();
+    // The instrument's 109.114 is 2.9 mm off the distances' 109.1111: beyond its rounding.
+    QTest::newRow("574 that disagrees")
+        << QByteArray(distances).replace("574..0+0000000000109111", "574..0+0000000000109114") << 1
+        << 2 << u"109.1111"_s << 2 << false << u"109.114"_s;
+    // One reading of the second set-up without its distance: no length, the first set-up's 574
+    // compared, the second's not.
+    QTest::newRow("a distance missing")
+        << QByteArray(distances).replace("*110006+00000000000000T1 32...8+0000000003000000 ",
+                                         "*110006+00000000000000T1 ")
+        << 1 << 2 << QString() << 1 << true << QString();
+}
+
+// A line's length S from its sight distances, its set-ups n, and the instrument's running
+// length as the check.
+void TestGsiImport::lineLengthFromSightDistances() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, line);
+    QFETCH(int, setups);
+    QFETCH(QString, length);
+    QFETCH(int, compared);
+    QFETCH(bool, notCompared);
+    QFETCH(QString, finding);
+    const GsiFile gsi = ReadGsi(bytes);
+    QVERIFY2(gsi.Ok(), qPrintable(gsi.problem.Message()));
+    const GsiLevelLine& level = gsi.lines.at(size_t(line - 1));
+    QCOMPARE(level.Length().has_value(), !length.isEmpty());
+    if (!length.isEmpty())
+        QCOMPARE(*level.Length(), Dec(length));
+    const GsiImport import = ImportGsiLine(gsi, line, Dec(u"100"));
+    QVERIFY2(import.ok, qPrintable(import.problem.Message()));
+    QCOMPARE(import.setups, setups);
+    QCOMPARE(import.length.has_value(), !length.isEmpty());
+    if (!length.isEmpty())
+        QCOMPARE(*import.length, Dec(length));
+    const QString report = GsiImportReportText(import, u"f"_s);
+    QVERIFY2(report.contains(length.isEmpty()
+                                 ? u"路線長 S: なし（視準距離が記録されていません）"_s
+                                 : u"路線長 S: %1 m（視準距離の和）"_s.arg(Dec(length).ToText(3))),
+             qPrintable(report));
+    // Compared, or said why not; never listed as skipped.
+    for (const GsiSkipped& s : import.skipped) QVERIFY(s.index != 574);
+    QCOMPARE(import.lengthsCompared, compared);
+    QCOMPARE(report.contains(u"路線長は照合していません"_s), notCompared);
+    QCOMPARE(GsiLineSummary(level).contains(u"  路線長 "_s), !length.isEmpty());
+    std::vector<GsiDisagreement> lengths;
+    for (const GsiDisagreement& d : import.disagreements)
+        if (d.what == GsiDisagreement::What::LineLength)
+            lengths.push_back(d);
+    QCOMPARE(lengths.size(), size_t(finding.isEmpty() ? 0 : 1));
+    if (!finding.isEmpty()) {
+        QCOMPARE(lengths[0].point, u"B"_s);
+        QCOMPARE(lengths[0].book, u"109.1111"_s);
+        QCOMPARE(lengths[0].instrument, finding);
+        QCOMPARE(lengths[0].difference, u"-0.0029"_s);
+        QVERIFY2(
+            report.contains(u"8 行目  点 B  路線長  帳簿 109.1111  器械 109.114  差 -0.0029"_s),
+            qPrintable(report));
+    }
 }
 
 void TestGsiImport::methodCodes_data() {
@@ -478,7 +513,7 @@ void TestGsiImport::methodCodes() {
     const GsiLevelLine& line = gsi.lines[0];
     QVERIFY2(GsiLineSummary(line).startsWith(u"路線 1  "_s + name + u"  A → "_s),
              qPrintable(GsiLineSummary(line)));
-    QCOMPARE(line.setups.size(), size_t(setups));
+    QCOMPARE(line.Setups(), qsizetype(setups));
     QCOMPARE(line.cut.IsProblem(), setups == 1);
     if (setups == 1)
         QVERIFY2(line.cut.reason.contains(u"7 行目からの器械点に後視 B2、前視 F2がないまま"_s),
@@ -659,7 +694,7 @@ void TestGsiImport::readInPieces_data() {
         return f.readAll();
     };
     for (const QString& name : {u"bf-gsi8.gsi"_s, u"bffb-gsi16.gsi"_s, u"abffb-gsi8.gsi"_s,
-                                u"two-lines.gsi"_s, u"feet-gsi8.gsi"_s})
+                                u"two-lines.gsi"_s, u"feet-gsi8.gsi"_s, u"distances-gsi16.gsi"_s})
         QTest::newRow(qPrintable(name)) << file(name);
     QByteArray two = file(u"two-lines.gsi"_s);
     QTest::newRow("LF line ends") << QByteArray(two).replace("\r\n", "\n");

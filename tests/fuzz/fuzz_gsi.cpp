@@ -9,6 +9,8 @@
 #include <cstdlib>
 
 #include "formats/gsiimport.h"
+#include "formats/gsireport.h"
+#include "formats/gsisetups.h"
 
 using namespace kovanta;
 
@@ -27,43 +29,10 @@ Decimal Value(QStringView text) {
     return d;
 }
 
-// The shortcut the usual lines take finds the very blocks and words, and refuses the same line
-// for the same reason, as reading every line word by word does.
-void CheckUsualLines(QByteArrayView bytes) {
-    GsiBlockReader usual(bytes);
-    GsiBlockReader careful;
-    careful.SetWordByWord(true);
-    careful.Feed(bytes, true);
-    qsizetype usualLine = 0;
-    qsizetype carefulLine = 0;
-    std::vector<GsiWord> usualWords;
-    std::vector<GsiWord> carefulWords;
-    for (;;) {
-        const bool a = usual.Next(&usualLine, &usualWords);
-        const bool b = careful.Next(&carefulLine, &carefulWords);
-        Check(a == b, "word by word: the same blocks");
-        if (!a)
-            break;
-        Check(usualLine == carefulLine && usualWords.size() == carefulWords.size(),
-              "word by word: the same line and count of words");
-        for (size_t i = 0; i < usualWords.size(); ++i) {
-            const GsiWord& u = usualWords[i];
-            const GsiWord& c = carefulWords[i];
-            Check(u.index == c.index && u.unit == c.unit && u.negative == c.negative &&
-                      u.start == c.start && u.data == c.data && u.dataLength == c.dataLength &&
-                      u.column == c.column,
-                  "word by word: the same words");
-        }
-    }
-    Check(usual.Problem().Message() == careful.Problem().Message(),
-          "word by word: the same refusal");
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    CheckUsualLines(bytes);
     const GsiFile file = ReadGsi(bytes);
     const GsiParsed parsed = ParseGsi(bytes);
     Check(parsed.ok == file.Ok(), "the words and the lines are read alike");
@@ -86,8 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             continue;
         }
         Check(import.rows.Rows() >= 3, "a line has a benchmark and a last point");
-        Check(import.rows.Rows() - 1 ==
-                  static_cast<qsizetype>(line.setups.size() + line.intermediates.size()) + 1,
+        Check(import.rows.Rows() - 1 == static_cast<qsizetype>(line.record->setups.size() +
+                                                               line.record->intermediates.size()) +
+                                            1,
               "one row a set-up and an intermediate sight, and the benchmark");
         // The arithmetic check: ΣBS − ΣFS of the set-ups is the last GH over the first.
         const qsizetype last = import.rows.Rows() - 1;

@@ -433,6 +433,9 @@ void TestNetworkWindow::linesFromFiles_data() {
                                     << QStringList{u"BM1 → BM2"_s} << true << QString();
     QTest::newRow("GSI, every line") << u"two-lines.gsi"_s << QByteArray() << QStringList()
                                      << QStringList{u"A → B"_s, u"B → A"_s} << true << QString();
+    // A line recorded with its sight distances comes with its length S, not typed.
+    QTest::newRow("GSI with distances") << u"bf-gsi8.gsi"_s << QByteArray() << QStringList()
+                                        << QStringList{u"A01 → B02"_s} << false << QString();
     QTest::newRow("book that fails its checks")
         << u"wrong.ldb"_s << QByteArray()
         << QStringList{u"A|1.500|11.500||10.000"_s, u"B|||2.000|9.600"_s} << QStringList() << false
