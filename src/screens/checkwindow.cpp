@@ -387,22 +387,9 @@ void CheckWindow::CopyReport() {
 }
 
 void CheckWindow::PrintReport() {
-    const CloseHold hold(*this);
-    const QString name = PdfFileNameFor(JobName()).chopped(4) + QStringLiteral("-検算");
-    PreparePdfOutput(dialog_->Printer(), name);
-    if (!dialog_->ShowPrinter())
-        return;
-    const QStringList lines = ReportText().split(u'\n');
-    const int copies = std::max(1, dialog_->Copies);
-    LinePrinter printer(&dialog_->Printer());
-    const PrintResult result = program_.RunLongWork(
-        this, QStringLiteral("印刷しています…"), [&](const WorkProgress& update) {
-            return PrintLinesCopies(printer, lines, copies, [&update](const PrintProgress& p) {
-                return update(p.Done(), p.Total());
-            });
-        });
-    if (result == PrintResult::Failed)
-        program_.MsgBox(PrintFailureReason(dialog_->Printer()), this);
+    PrintReportLines(program_, *dialog_, *this,
+                     PdfFileNameFor(JobName()).chopped(4) + QStringLiteral("-検算"),
+                     ReportText().split(u'\n'));
 }
 
 QString CheckWindow::JobName() const {

@@ -305,23 +305,10 @@ void CompareWindow::CopyReport() {
 }
 
 void CompareWindow::PrintReport() {
-    const CloseHold hold(*this);
     const QString& job = book_ ? program_.JobNameOf(*book_) : program_.JobName;
-    const QString name = PdfFileNameFor(job).chopped(4) + QStringLiteral("-往復差");
-    PreparePdfOutput(dialog_->Printer(), name);
-    if (!dialog_->ShowPrinter())
-        return;
-    const QStringList lines = ReportText().split(u'\n');
-    const int copies = std::max(1, dialog_->Copies);
-    LinePrinter printer(&dialog_->Printer());
-    const PrintResult result = program_.RunLongWork(
-        this, QStringLiteral("印刷しています…"), [&](const WorkProgress& update) {
-            return PrintLinesCopies(printer, lines, copies, [&update](const PrintProgress& p) {
-                return update(p.Done(), p.Total());
-            });
-        });
-    if (result == PrintResult::Failed)
-        program_.MsgBox(PrintFailureReason(dialog_->Printer()), this);
+    PrintReportLines(program_, *dialog_, *this,
+                     PdfFileNameFor(job).chopped(4) + QStringLiteral("-往復差"),
+                     ReportText().split(u'\n'));
 }
 
 }  // namespace kovanta

@@ -745,25 +745,16 @@ void NetworkWindow::CopyReport() {
 }
 
 void NetworkWindow::PrintReport() {
+    // Waiting for the worker runs the event loop too: the window is held from the start.
+    const CloseHold hold(*this);
     if (!Current())
         return;
-    PreparePdfOutput(dialog_->Printer(), QStringLiteral("水準網平均"));
-    if (!dialog_->ShowPrinter())
-        return;
-    const QStringList lines = ReportText().split(u'\n');
-    const int copies = std::max(1, dialog_->Copies);
-    LinePrinter printer(&dialog_->Printer());
-    const PrintResult result = program_.RunLongWork(
-        this, QStringLiteral("印刷しています…"), [&](const WorkProgress& update) {
-            return PrintLinesCopies(printer, lines, copies, [&update](const PrintProgress& p) {
-                return update(p.Done(), p.Total());
-            });
-        });
-    if (result == PrintResult::Failed)
-        program_.MsgBox(PrintFailureReason(dialog_->Printer()), this);
+    PrintReportLines(program_, *dialog_, *this, QStringLiteral("水準網平均"),
+                     ReportText().split(u'\n'));
 }
 
 void NetworkWindow::ExportWorkbook() {
+    const CloseHold hold(*this);
     if (!Current())
         return;
     const std::optional<QString> path = program_.Dialogs().SaveFileName(

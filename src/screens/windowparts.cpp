@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -11,8 +12,12 @@
 #include <algorithm>
 
 #include "screens/form.h"
+#include "screens/program.h"
+#include "ui/commondialog.h"
 #include "ui/controls.h"
 #include "ui/formsengine.h"
+#include "ui/lineprinter.h"
+#include "ui/printout.h"
 
 namespace kovanta {
 
@@ -75,6 +80,24 @@ CloseHold::~CloseHold() {
     // Deleted once control is back in the event loop, after the work's caller has returned.
     if (close)
         window_->close();
+}
+
+void PrintReportLines(Program& program, CommonDialog& dialog, QWidget& window,
+                      const QString& pdfName, const QStringList& lines) {
+    const CloseHold hold(window);
+    PreparePdfOutput(dialog.Printer(), pdfName);
+    if (!dialog.ShowPrinter())
+        return;
+    const int copies = std::max(1, dialog.Copies);
+    LinePrinter printer(&dialog.Printer());
+    const PrintResult result = program.RunLongWork(
+        &window, QStringLiteral("印刷しています…"), [&](const WorkProgress& update) {
+            return PrintLinesCopies(printer, lines, copies, [&update](const PrintProgress& p) {
+                return update(p.Done(), p.Total());
+            });
+        });
+    if (result == PrintResult::Failed)
+        program.MsgBox(PrintFailureReason(dialog.Printer()), &window);
 }
 
 void FitColumnsToContents(QTableView& table) {

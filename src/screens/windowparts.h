@@ -7,15 +7,20 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class QLabel;
+
 class QLineEdit;
 class QPushButton;
 class QTableView;
 class QWidget;
 
 namespace kovanta {
+
+class CommonDialog;
+class Program;
 
 QFont GothicFont(double points, bool bold = false);
 // A figure: right-aligned, selectable for copying.
@@ -40,6 +45,12 @@ class CloseHold {
     QPointer<QWidget> window_;
     Filter* filter_;
 };
+// Prints a window's report, one text line a printed line, through the print dialog (a PDF file
+// named pdfName offered), with the progress window; the window is held open meanwhile, and a
+// failure is said.
+void PrintReportLines(Program& program, CommonDialog& dialog, QWidget& window,
+                      const QString& pdfName, const QStringList& lines);
+
 // A table whose columns are as wide as their widest cell or title, kept so as figures change, so
 // that no figure is ever cut; the rows scroll.
 void FitColumnsToContents(QTableView& table);

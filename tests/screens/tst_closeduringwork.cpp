@@ -14,8 +14,10 @@
 #include <QTimer>
 #include <thread>
 
+#include "core/networkreport.h"
 #include "screens/checkwindow.h"
 #include "screens/comparewindow.h"
+#include "screens/networkwindow.h"
 #include "screens/openjob.h"
 #include "screens/program.h"
 #include "testsupport.h"
@@ -53,6 +55,7 @@ void CloseDuringWorkTest::closedWhilePrinting_data() {
     QTest::addColumn<QString>("window");
     QTest::newRow("検算") << u"check"_s;
     QTest::newRow("往復差") << u"compare"_s;
+    QTest::newRow("水準網平均") << u"network"_s;
 }
 
 void CloseDuringWorkTest::closedWhilePrinting() {
@@ -74,6 +77,16 @@ void CloseDuringWorkTest::closedWhilePrinting() {
                                       s.program.ViewerBook());
         opened = check;
         print = [check] { check->PrintReport(); };
+    } else if (window == u"network") {
+        // The book as one line, its first point offered as fixed: a network that adjusts.
+        auto* network = new NetworkWindow(s.program, viewer);
+        network->AddBook(s.program.ViewerBook());
+        // Worked out before the print, so that the print's is the loop the close comes in.
+        QTRY_VERIFY(!network->Computing());
+        QVERIFY2(network->Result() && network->Result()->Ok(),
+                 qPrintable(network->Problems().join(u'\n')));
+        opened = network;
+        print = [network] { network->PrintReport(); };
     } else {
         // The job against itself run back: any readable other run will do.
         auto* compare = new CompareWindow(*viewer, s.program, s.program.ViewerBook());
